@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+namespace kalvendo {
+
+class TCapiInfo;
+
+// What the settings dialog needs from the main window, which owns the shared
+// state of the run.
+class SettingsHost {
+public:
+    virtual ~SettingsHost();
+
+    // The application folder, ending in '/'.
+    virtual QString applicationPath() const = 0;
+    // The main window's search-field choice; its position survives a language
+    // switch. May be null.
+    virtual QComboBox* searchFieldList() const = 0;
+    // Reloads the record's group-field list from daten/group.txt (called after
+    // the dialog has saved it).
+    virtual void reloadGroupList() = 0;
+    // The controller information component. May be null (then ISDN counts as
+    // unavailable).
+    virtual TCapiInfo* capiInfo() const = 0;
+    // Where adslocal.cfg lies: the executable's folder unless overridden.
+    virtual QString executableFolder() const;
+};
+
+} // namespace kalvendo
