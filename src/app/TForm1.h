@@ -1,33 +1,37 @@
 #pragma once
 
+#include "addressbook/ui/MainWindowContext.h"
+#include "common/CommandTable.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QAction;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class QWidget;
 
 namespace kalvendo {
 
 class AddressTable;
+class CallerIdController;
+class RecordController;
 class TCapiInfo;
-class TCapiMonitor;
-class TMultilanguage;
-class TStatusBar;
+class TDBAdvGrid;
 class TFieldsPanel;
 class TGridPanel;
-class TDBAdvGrid;
-class RecordController;
+class TMultilanguage;
+class TStatusBar;
 
-// The main window: a frame that owns the program's shared state (application
-// folder, address table) and wires each command to the code that carries it out.
+// The main window: a frame that builds the widgets, owns the program's shared
+// state (application folder, address table, language engine, CAPI driver),
+// runs the start-up steps and binds every command to the controller that
+// carries it out, in one command table (bindCommands).
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,70 +39,65 @@ public:
         QString exeDir;    // the executable's folder
         QString appDirArg; // --appdir, empty when not given
     };
+    // The windows that some commands show; created after the main window.
+    struct SecondaryWindows {
+        QPointer<QWidget> settings;     // TForm2
+        QPointer<QWidget> numberSearch; // TForm3
+        QPointer<QWidget> about;        // TForm5
+    };
 
     explicit TForm1(Options options, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    void setSecondaryWindows(const SecondaryWindows& windows) { m_windows = windows; }
+
     QString getApplicationPath() const;
-    const QString& applicationPath() const { return ApplicationPath; }
-    QString dataPath(const QString& name) const;
+    const QString& applicationPath() const { return m_paths->root(); }
+    const AppPaths& paths() const { return *m_paths; }
+    const MainWindowContext& context() const { return m_ctx; }
+    const CommandTable& commands() const { return m_commands; }
 
     AddressTable* table() const { return AdsTable1; }
     TMultilanguage* engine() const { return lng; }
     TCapiInfo* capiInfo() const { return info; }
-    TCapiMonitor* monitor() const { return CapiMonitor1; }
     TFieldsPanel* fieldsPanel() const { return m_fields; }
     QComboBox* searchFieldList() const { return ComboBox1; }
     TDBAdvGrid* grid() const { return DBAdvGrid1; }
-    RecordController* records() const { return m_records; }
     TStatusBar* statusPanels() const { return m_panels; }
     bool firstShow() const { return FirstShow; }
 
     QAction* action(const QString& name) const;
     QToolButton* toolButton(const QString& name) const;
 
-    // Commands whose code exists are enabled; everything else stays disabled so
-    // the menu never pretends.
-    void setCommandAvailable(const QString& actionName, bool available);
-
     void Beenden1Click();
-    void CapiMonitor1IncomingCall(const QString& CallingPartyNumber,
-                                  const QString& CalledPartyNumber, quint16 CipValue,
-                                  const QString& CipValueString);
-    void Nummernaufbereiten1Click();
-    void DBEdit8Exit();
-    void DBEdit9Exit();
-    void isdnnumbers();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The widget builders (TForm1Layout.cpp), the one place that knows the
+    // designer's numbering.
     void buildMenu();
     void buildToolBar();
     void buildCentralArea();
     void buildStatusBar();
-    QAction* addMenuAction(QMenu* menu, const char* name, const QString& caption,
-                           const QKeySequence& shortcut, QToolButton* button = nullptr);
-    QToolButton* addToolButton(QToolBar* bar, const char* name, const QString& hint,
-                               int standardIcon);
+
+    void bindCommands();
+    void showWindow(QWidget* window);
 
     void FormCreate();
     void FormShow();
     void FormClose();
     void ReadHeaders();
-    void startupActivateMonitor();
-    void writePreparedNumber(int source, int prepared);
 
     Options m_options;
-    QString ApplicationPath;
+    std::shared_ptr<AppPaths> m_paths = std::make_shared<AppPaths>();
     bool FirstShow = false;
 
     AddressTable* AdsTable1 = nullptr;
     TMultilanguage* lng = nullptr;
     TCapiInfo* info = nullptr;
-    TCapiMonitor* CapiMonitor1 = nullptr;
     TStatusBar* m_panels = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -106,7 +105,12 @@ private:
     TFieldsPanel* m_fields = nullptr;
     TGridPanel* m_gridPanel = nullptr;
     TDBAdvGrid* DBAdvGrid1 = nullptr;
+
+    MainWindowContext m_ctx;
+    CommandTable m_commands{this};
+    SecondaryWindows m_windows;
     RecordController* m_records = nullptr;
+    CallerIdController* m_callerId = nullptr;
 };
 
 } // namespace kalvendo
