@@ -4,6 +4,7 @@
 //
 //   bench_grid [records]
 
+#include "BenchSupport.h"
 #include "addressbook/AddressStore.h"
 #include "addressbook/AddressTable.h"
 #include "addressbook/Fields.h"
@@ -26,39 +27,9 @@
 #include <vector>
 
 using namespace kalvendo;
+using namespace kalvendo::bench;
 
 namespace {
-
-double ms(const std::function<void()>& work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double best(int repeat, const std::function<void()>& work) {
-    double b = 1e30;
-    for (int i = 0; i < repeat; ++i)
-        b = std::min(b, ms(work));
-    return b;
-}
-
-void report(const char* what, double ours, double plain) {
-    std::printf("%-36s %9.2f ms   plain ORDER BY %9.2f ms   ratio %6.2f\n", what, ours, plain,
-                plain > 0 ? ours / plain : 0.0);
-    std::fflush(stdout);
-}
-
-QString word(QRandomGenerator& rng, int min, int max) {
-    static const char* syllables[] = {"ber",   "lin",  "ham", "burg", "mün", "chen", "kö",  "ln",
-                                      "stadt", "dorf", "au",  "bach", "hof", "ei",   "ner", "mann"};
-    QString s;
-    const int n = int(rng.bounded(min, max + 1));
-    for (int i = 0; i < n; ++i)
-        s += QString::fromUtf8(syllables[rng.bounded(int(std::size(syllables)))]);
-    s[0] = s[0].toUpper();
-    return s;
-}
 
 // All shown fields of every record, ordered by town, read into strings.
 double plainOrderBy(const QString& folder) {
@@ -69,7 +40,7 @@ double plainOrderBy(const QString& folder) {
     for (int f = 0; f <= fGruppe; ++f)
         cols += (f ? ", \"" : "\"") + QByteArray(fieldDef(f).name) + '"';
     const QByteArray sql = "SELECT rowid, " + cols + " FROM adressen ORDER BY \"Wohnort\"";
-    const double t = best(3, [&]() {
+    const double t = bestMs([&]() {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         std::vector<std::pair<qint64, Record>> rows;
@@ -99,18 +70,10 @@ int main(int argc, char** argv) {
     AddressStore::createTable(dir.path());
     {
         QRandomGenerator rng(2009);
-        std::vector<Record> records(static_cast<size_t>(count));
-        for (Record& r : records) {
-            r[fName] = word(rng, 1, 3);
-            r[fVorname] = word(rng, 1, 2);
-            r[fStrasse] = word(rng, 1, 2) + QStringLiteral("straße");
-            r[fNr] = QString::number(rng.bounded(1, 200));
-            r[fPLZ] = QString::number(rng.bounded(10000, 99999));
-            r[fWohnort] = word(rng, 1, 3);
-            r[fTelefon] = QStringLiteral("0") + QString::number(rng.bounded(100000000, 999999999));
-            r[fEmail] = r[fVorname].toLower() + QStringLiteral("@example.org");
-            r[fGruppe] = QStringLiteral("Gruppe ") + QString::number(rng.bounded(8));
-        }
+        std::vector<Record> records;
+        records.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            records.push_back(bench::generatedRecord(rng, i));
         AddressStore store;
         store.open(dir.path());
         store.insertRecords(records);
@@ -124,26 +87,26 @@ int main(int argc, char** argv) {
     table.open();
 
     std::unique_ptr<TDBAdvGrid> grid;
-    const double build = ms([&]() {
+    const double build = timeMs([&]() {
         grid = std::make_unique<TDBAdvGrid>(&table);
         grid->resize(900, 600);
         grid->show();
         QApplication::processEvents();
         (void)grid->grab();
     });
-    report("build and paint the view", build, plain);
+    printRatio("build and paint the view", build, "plain ORDER BY", plain);
 
-    const double scroll = ms([&]() {
+    const double scroll = timeMs([&]() {
         table.last();
         (void)grid->grab();
     });
-    report("go to the last record and paint", scroll, plain);
+    printRatio("go to the last record and paint", scroll, "plain ORDER BY", plain);
 
     double clicks = 0;
     double worst = 0;
     const int rounds = 4;
     for (int i = 0; i < rounds; ++i) {
-        const double t = ms([&]() {
+        const double t = timeMs([&]() {
             grid->DBAdvGrid1ClickCell(0, i % 2 == 0 ? 6 : 1);
             (void)grid->grab();
         });
@@ -155,8 +118,8 @@ int main(int argc, char** argv) {
         clicks += t;
         worst = std::max(worst, t);
     }
-    report("header click (mean) and paint", clicks / rounds, plain);
-    report("header click (worst) and paint", worst, plain);
+    printRatio("header click (mean) and paint", clicks / rounds, "plain ORDER BY", plain);
+    printRatio("header click (worst) and paint", worst, "plain ORDER BY", plain);
     std::printf("header click target: under 300 ms: %s\n", worst < 300 ? "met" : "NOT met");
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   bench_maintenance [records] [megabytes]
 
+#include "BenchSupport.h"
 #include "addressbook/AddressStore.h"
 #include "addressbook/Fields.h"
 #include "common/SaveFile.h"
@@ -26,53 +27,12 @@
 #include <vector>
 
 using namespace kalvendo;
+using namespace kalvendo::bench;
 
 namespace {
 
-double ms(const std::function<void()>& work, const std::function<void()>& before = {},
-          int repeat = 3) {
-    double best = 1e30;
-    for (int i = 0; i < repeat; ++i) {
-        if (before)
-            before();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-void report(const char* what, double ours, const char* baseline, double plain) {
-    std::printf("%-36s %9.1f ms   %-14s %9.1f ms   ratio %5.2f\n", what, ours, baseline, plain,
-                plain > 0 ? ours / plain : 0.0);
-    std::fflush(stdout);
-}
-
 bool run(const QString& program, const QStringList& args) {
     return QProcess::execute(program, args) == 0;
-}
-
-Record generated(QRandomGenerator& rng, int i) {
-    static const char* syllables[] = {"Mül", "ler", "Schmi", "dt",   "Mey", "er", "Wag", "ner",
-                                      "Bec", "ker", "Hof",   "mann", "Öz",  "de", "Kä",  "Fi"};
-    auto word = [&](int parts) {
-        QString w;
-        for (int p = 0; p < parts; ++p)
-            w += QString::fromUtf8(syllables[rng.bounded(int(std::size(syllables)))]);
-        return w;
-    };
-    Record r;
-    r[fName] = word(2 + rng.bounded(2));
-    r[fVorname] = word(2);
-    r[fStrasse] = word(2) + QStringLiteral("straße");
-    r[fPLZ] = QStringLiteral("%1").arg(rng.bounded(1000, 99999), 5, 10, QChar(u'0'));
-    r[fWohnort] = word(2);
-    r[fTelefon] =
-        QStringLiteral("0%1 / %2").arg(rng.bounded(30, 999)).arg(rng.bounded(100000, 9999999));
-    r[fEmail] = r[fVorname].toLower() + QStringLiteral("@example.org");
-    r[fGruppe] = QStringLiteral("Gruppe %1").arg(i % 10);
-    return r;
 }
 
 } // namespace
@@ -95,7 +55,7 @@ int main(int argc, char** argv) {
         std::vector<Record> rs;
         rs.reserve(size_t(records));
         for (int i = 0; i < records; ++i)
-            rs.push_back(generated(rng, i));
+            rs.push_back(generatedRecord(rng, i));
         AddressStore store;
         store.open(data);
         store.insertRecords(rs);
@@ -108,17 +68,18 @@ int main(int argc, char** argv) {
     QDir().mkpath(backups);
     const QString target = backups + QStringLiteral("/07032024");
     const QString plain = backups + QStringLiteral("/plain");
-    const double backup = ms([&] { backupDataFolder(data, target); });
-    const double cp = ms(
+    const double backup = bestMs([&] { backupDataFolder(data, target); });
+    const double cp = bestMs(
         [&] {
             run(QStringLiteral("cp"), {data + QStringLiteral("/adressen.adt"),
                                        data + QStringLiteral("/adressen.adi"), plain});
         },
+        3,
         [&] {
             QDir(plain).removeRecursively();
             QDir().mkpath(plain);
         });
-    report("backup (whole data folder)", backup, "cp of 2 files", cp);
+    printRatio("backup (whole data folder)", backup, "cp of 2 files", cp);
 
     // A log large enough to bring the six files to the size asked for.
     QByteArray log;
@@ -148,14 +109,14 @@ int main(int argc, char** argv) {
         QFile::remove(cab);
         QFile::remove(gcabOut);
     };
-    const double baseline = ms(
+    const double baseline = bestMs(
         [&] {
             run(gcab, QStringList{QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"),
                                   gcabOut} +
                           six);
         },
-        removeCabs);
-    const double compress = ms(
+        3, removeCabs);
+    const double compress = bestMs(
         [&] {
             TCABFile c;
             c.setCABFile(cab);
@@ -163,9 +124,9 @@ int main(int argc, char** argv) {
                 c.CABFileContents().Add().setName(f);
             c.Compress();
         },
-        removeCabs);
-    report("TCABFile::Compress (six files)", compress, "gcab -c -z", baseline);
-    const double pack = ms([&] { packData(appPath, cab); }, removeCabs);
-    report("packing (copy to temp + cabinet)", pack, "gcab -c -z", baseline);
+        3, removeCabs);
+    printRatio("TCABFile::Compress (six files)", compress, "gcab -c -z", baseline);
+    const double pack = bestMs([&] { packData(appPath, cab); }, 3, removeCabs);
+    printRatio("packing (copy to temp + cabinet)", pack, "gcab -c -z", baseline);
     return 0;
 }

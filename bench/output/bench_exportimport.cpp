@@ -6,6 +6,7 @@
 //
 //   bench_exportimport [records] [lines] [megabytes]
 
+#include "BenchSupport.h"
 #include "addressbook/AddressStore.h"
 #include "addressbook/AddressTable.h"
 #include "addressbook/Collation.h"
@@ -31,19 +32,9 @@
 #include <vector>
 
 using namespace kalvendo;
+using namespace kalvendo::bench;
 
 namespace {
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
 
 // The table's files opened by hand, with the settings the store uses.
 sqlite3* openPlain(const QString& folder) {
@@ -84,13 +75,6 @@ double currentMb() {
             return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
-}
-
-double timed(const std::function<void()>& work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
 }
 
 void report(const char* what, double ours, const char* baseline, double plain, double peak) {
@@ -290,15 +274,15 @@ int main(int argc, char** argv) {
     // Export.
     const QString csvOurs = dir.filePath(QStringLiteral("ours.csv"));
     const QString csvPlain = dir.filePath(QStringLiteral("plain.csv"));
-    const double readMs = timed([&] { plainRead(plain); });
+    const double readMs = timeMs([&] { plainRead(plain); });
     resetPeak();
-    const double csvMs = timed([&] { exportTable(*table, csvOurs, 2); });
+    const double csvMs = timeMs([&] { exportTable(*table, csvOurs, 2); });
     const double csvPeak = peakMb();
-    const double plainCsvMs = timed([&] { plainCsv(plain, csvPlain); });
+    const double plainCsvMs = timeMs([&] { plainCsv(plain, csvPlain); });
     report("export CSV", csvMs, "plain read + write", plainCsvMs, csvPeak);
     resetPeak();
     const double xlsxMs =
-        timed([&] { exportTable(*table, dir.filePath(QStringLiteral("o.xlsx")), 0); });
+        timeMs([&] { exportTable(*table, dir.filePath(QStringLiteral("o.xlsx")), 0); });
     const double xlsxPeak = peakMb();
     report("export XLSX", xlsxMs, "plain read", readMs, xlsxPeak);
     report("export XLSX", xlsxMs, "plain read + CSV write", plainCsvMs, xlsxPeak);
@@ -319,9 +303,9 @@ int main(int argc, char** argv) {
         }
     }
     resetPeak();
-    const double importMs = timed([&] { importFile(*table, importCsv); });
+    const double importMs = timeMs([&] { importFile(*table, importCsv); });
     const double importPeak = peakMb();
-    const double plainImportMs = timed([&] { plainImport(plain, importCsv); });
+    const double plainImportMs = timeMs([&] { plainImport(plain, importCsv); });
     report("import lines", importMs, "plain batched insert", plainImportMs, importPeak);
     std::printf("records afterwards: %lld\n", static_cast<long long>(table->recordCount()));
 
@@ -341,7 +325,7 @@ int main(int argc, char** argv) {
         const double before = currentMb();
         resetPeak();
         ImportResult result;
-        const double bigMs = timed([&] { result = importFile(*table, big); });
+        const double bigMs = timeMs([&] { result = importFile(*table, big); });
         std::printf(
             "import %d MB CSV (%lld records)   %9.1f ms   RSS before %.1f MB, peak %.1f MB\n",
             megabytes, static_cast<long long>(result.imported), bigMs, before, peakMb());

@@ -4,6 +4,7 @@
 //
 //   bench_report [records]
 
+#include "BenchSupport.h"
 #include "addressbook/AddressStore.h"
 #include "addressbook/AddressTable.h"
 #include "addressbook/Fields.h"
@@ -35,32 +36,9 @@
 #include <vector>
 
 using namespace kalvendo;
+using namespace kalvendo::bench;
 
 namespace {
-
-double ms(const std::function<void()>& work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
-void report(const char* what, double ours, double plain) {
-    std::printf("%-40s %9.1f ms   reading the rows %8.1f ms   ratio %6.1f\n", what, ours, plain,
-                plain > 0 ? ours / plain : 0.0);
-    std::fflush(stdout);
-}
-
-QString word(QRandomGenerator& rng, int min, int max) {
-    static const char* syllables[] = {"ber",   "lin",  "ham", "burg", "mün", "chen", "kö",  "ln",
-                                      "stadt", "dorf", "au",  "bach", "hof", "ei",   "ner", "mann"};
-    QString s;
-    const int n = int(rng.bounded(min, max + 1));
-    for (int i = 0; i < n; ++i)
-        s += QString::fromUtf8(syllables[rng.bounded(int(std::size(syllables)))]);
-    s[0] = s[0].toUpper();
-    return s;
-}
 
 // An open table of the folder, in name order, as the main window has it.
 std::unique_ptr<AddressTable> openTable(const QString& data) {
@@ -92,18 +70,10 @@ int main(int argc, char** argv) {
     AddressStore::createTable(data);
     {
         QRandomGenerator rng(2009);
-        std::vector<Record> records(static_cast<size_t>(count));
-        for (Record& r : records) {
-            r[fName] = word(rng, 1, 3);
-            r[fVorname] = word(rng, 1, 2);
-            r[fStrasse] = word(rng, 1, 2) + QStringLiteral("straße");
-            r[fNr] = QString::number(rng.bounded(1, 200));
-            r[fPLZ] = QString::number(rng.bounded(10000, 99999));
-            r[fWohnort] = word(rng, 1, 3);
-            r[fTelefon] = QStringLiteral("0") + QString::number(rng.bounded(100000000, 999999999));
-            r[fMobil] = QStringLiteral("01") + QString::number(rng.bounded(100000000, 999999999));
-            r[fEmail] = r[fVorname].toLower() + QStringLiteral("@example.org");
-        }
+        std::vector<Record> records;
+        records.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            records.push_back(bench::generatedRecord(rng, i));
         AddressStore store;
         store.open(data);
         store.insertRecords(records);
@@ -126,7 +96,7 @@ int main(int argc, char** argv) {
     double plain = 1e30;
     for (int i = 0; i < 3; ++i) {
         auto table = openTable(data);
-        plain = std::min(plain, ms([&]() {
+        plain = std::min(plain, timeMs([&]() {
                              qsizetype chars = 0;
                              const AddressTableRows rows(*table);
                              for (int r = 0; r < rows.rowCount(); ++r)
@@ -145,14 +115,14 @@ int main(int argc, char** argv) {
         auto table = openTable(data);
         const AddressTableRows rows(*table);
         std::optional<ReportDocument> doc;
-        const double tLayout = ms([&]() { doc = layoutReport(def, project.params(), rows); });
-        const double tWrite = ms([&]() { writeReportPdf(*doc, pdfFile, PdfInfo()); });
+        const double tLayout = timeMs([&]() { doc = layoutReport(def, project.params(), rows); });
+        const double tWrite = timeMs([&]() { writeReportPdf(*doc, pdfFile, PdfInfo()); });
         layout = std::min(layout, tLayout);
         pdf = std::min(pdf, tLayout + tWrite);
         pages = doc->pageCount();
     }
-    report("lay out the pages", layout, plain);
-    report("PDF (lay out, draw, write)", pdf, plain);
+    printRatio("lay out the pages", layout, "reading the rows", plain);
+    printRatio("PDF (lay out, draw, write)", pdf, "reading the rows", plain);
     std::printf("%d pages, %lld KB PDF; target under 5 s: %s\n", pages,
                 QFileInfo(pdfFile).size() / 1024, pdf < 5000 ? "met" : "NOT met");
 
@@ -184,7 +154,7 @@ int main(int argc, char** argv) {
         }
         firstPage = std::min(firstPage, shown);
     }
-    report("print command to the first page shown", firstPage, plain);
+    printRatio("print command to the first page shown", firstPage, "reading the rows", plain);
     std::printf("first page target under 1 s: %s\n", firstPage < 1000 ? "met" : "NOT met");
     return 0;
 }

@@ -3,6 +3,7 @@
 //
 //   bench_store [records]
 
+#include "BenchSupport.h"
 #include "addressbook/AddressStore.h"
 #include "addressbook/AddressTable.h"
 #include "addressbook/Collation.h"
@@ -24,36 +25,9 @@
 #include <vector>
 
 using namespace kalvendo;
+using namespace kalvendo::bench;
 
 namespace {
-
-double ms(const std::function<void()>& work, int repeat = 3) {
-    double best = 1e30;
-    for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-void report(const char* what, double ours, double plain) {
-    std::printf("%-34s %9.2f ms   plain SQLite %9.2f ms   ratio %5.2f\n", what, ours, plain,
-                plain > 0 ? ours / plain : 0.0);
-    std::fflush(stdout);
-}
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
 
 sqlite3* openPlain(const QString& folder, bool attach) {
     sqlite3* db = nullptr;
@@ -107,36 +81,6 @@ int plainWalk(sqlite3* db, const char* where, const QString& value) {
     return n;
 }
 
-Record generated(QRandomGenerator& rng, int i) {
-    static const char* syllables[] = {"Mül", "ler", "Schmi", "dt",   "Mey", "er", "Wag", "ner",
-                                      "Bec", "ker", "Hof",   "mann", "Öz",  "de", "mir", "Kä",
-                                      "Zan", "der", "Ab",    "el",   "Wei", "ß",  "Fi",  "scher"};
-    auto word = [&](int parts) {
-        QString w;
-        for (int p = 0; p < parts; ++p)
-            w += QString::fromUtf8(syllables[rng.bounded(int(std::size(syllables)))]);
-        return w;
-    };
-    Record r;
-    r[fName] = word(2 + rng.bounded(2));
-    r[fVorname] = word(2);
-    r[fStrasse] = word(2) + QStringLiteral("straße");
-    r[fNr] = QString::number(rng.bounded(200));
-    r[fPLZ] = QStringLiteral("%1").arg(rng.bounded(1000, 99999), 5, 10, QChar(u'0'));
-    r[fWohnort] = word(2);
-    r[fLand] = QStringLiteral("Deutschland");
-    const QString tel =
-        QStringLiteral("0%1 / %2").arg(rng.bounded(30, 999)).arg(rng.bounded(100000, 9999999));
-    r[fTelefon] = tel;
-    r[fMobil] = QStringLiteral("017%1 %2").arg(rng.bounded(10)).arg(rng.bounded(1000000, 9999999));
-    r[fEmail] = r[fVorname].toLower() + QStringLiteral("@example.org");
-    r[fGeburtstag] = QStringLiteral("01.02.19%1").arg(rng.bounded(30, 99));
-    r[fGruppe] = QStringLiteral("Gruppe %1").arg(i % 10);
-    r[fTsuche] = QString(tel).remove(u' ').remove(u'/');
-    r[fHsuche] = QString(r[fMobil]).remove(u' ');
-    return r;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +107,7 @@ int main(int argc, char** argv) {
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
         for (int n = 0; n < records; ++n) {
-            const Record r = generated(rng, n);
+            const Record r = generatedRecord(rng, n);
             for (int i = 0; i < kFieldCount; ++i) {
                 const QByteArray v = r[i].toUtf8();
                 sqlite3_bind_text(st, i + 1, v.constData(), static_cast<int>(v.size()),
@@ -183,7 +127,7 @@ int main(int argc, char** argv) {
     table.connectFolder(folder);
 
     // Open with rebuild, against plain SQL building the same eleven tables.
-    const double rebuild = ms([&] { table.open(); }, 1);
+    const double rebuild = bestMs([&] { table.open(); }, 1);
     if (!table.indexRebuilt())
         std::fprintf(stderr, "expected a rebuild\n");
     table.close();
@@ -191,7 +135,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(plainFolder);
     QFile::copy(QDir(folder).filePath(AddressStore::kTableFile),
                 QDir(plainFolder).filePath(AddressStore::kTableFile));
-    const double plainRebuild = ms(
+    const double plainRebuild = bestMs(
         [&] {
             Collation collation;
             sqlite3* db = openPlain(plainFolder, true);
@@ -237,13 +181,13 @@ int main(int argc, char** argv) {
             sqlite3_close(db);
         },
         1);
-    report("open, index rebuilt", rebuild, plainRebuild);
+    printRatio("open, index rebuilt", rebuild, "plain SQLite", plainRebuild);
     std::printf("   (files: table %.1f MB, index %.1f MB)\n",
                 QFileInfo(QDir(folder).filePath(AddressStore::kTableFile)).size() / 1e6,
                 QFileInfo(indexFile).size() / 1e6);
 
     // Open without rebuild: checks, counts and the order list.
-    const double open = ms([&] {
+    const double open = bestMs([&] {
         table.close();
         table.open();
     });
@@ -281,20 +225,20 @@ int main(int argc, char** argv) {
         sqlite3_finalize(st);
         sqlite3_close(db);
     };
-    const double plainPlain = ms([&] { plainOpen({}); });
-    const double plainChecked = ms([&] { plainOpen({"main"}); });
-    const double checkTable = ms([&] {
+    const double plainPlain = bestMs([&] { plainOpen({}); });
+    const double plainChecked = bestMs([&] { plainOpen({"main"}); });
+    const double checkTable = bestMs([&] {
         sqlite3* db = openPlain(folder, true);
         exec(db, "PRAGMA main.quick_check");
         sqlite3_close(db);
     });
-    const double checkIndex = ms([&] {
+    const double checkIndex = bestMs([&] {
         sqlite3* db = openPlain(folder, true);
         exec(db, "PRAGMA idx.quick_check");
         sqlite3_close(db);
     });
-    report("open, no rebuild", open, plainPlain);
-    report("  the same against plain with the check", open, plainChecked);
+    printRatio("open, no rebuild", open, "plain SQLite", plainPlain);
+    printRatio("  the same against plain with the check", open, "plain SQLite", plainChecked);
     std::printf("   (quick_check alone: table file %.2f ms at open; index file %.2f ms, run on "
                 "a second connection after open)\n",
                 checkTable, checkIndex);
@@ -319,7 +263,7 @@ int main(int argc, char** argv) {
     std::vector<double> ours, plainOne, plainBoth;
     int flip = 0;
     for (int round = 0; round < rounds; ++round) {
-        ours.push_back(ms(
+        ours.push_back(bestMs(
                            [&] {
                                for (int i = 0; i < posts; ++i) {
                                    table.edit();
@@ -330,7 +274,7 @@ int main(int argc, char** argv) {
                            },
                            1) /
                        posts);
-        plainOne.push_back(ms(
+        plainOne.push_back(bestMs(
                                [&] {
                                    for (int i = 0; i < posts; ++i) {
                                        exec(single, "BEGIN IMMEDIATE");
@@ -345,7 +289,7 @@ int main(int argc, char** argv) {
                                1) /
                            posts);
         plainBoth.push_back(
-            ms(
+            bestMs(
                 [&] {
                     for (int i = 0; i < posts; ++i) {
                         exec(both, "BEGIN IMMEDIATE");
@@ -368,13 +312,14 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    report("one post (changed name)", median(ours), median(plainOne));
-    report("  the same against plain two-file", median(ours), median(plainBoth));
+    printRatio("one post (changed name)", median(ours), "plain SQLite", median(plainOne));
+    printRatio("  the same against plain two-file", median(ours), "plain SQLite",
+               median(plainBoth));
 
     // Full walk in NAME order, every record's fields read.
     table.setIndexName(QStringLiteral("NAME"));
     int walked = 0;
-    const double walk = ms([&] {
+    const double walk = bestMs([&] {
         walked = 0;
         QString sink;
         for (table.first(); !table.eof(); table.next()) {
@@ -383,8 +328,8 @@ int main(int argc, char** argv) {
         }
     });
     sqlite3* plain = openPlain(folder, true);
-    const double plainWalkMs = ms([&] { plainWalk(plain, "", QString()); });
-    report("full walk First..Next (NAME)", walk, plainWalkMs);
+    const double plainWalkMs = bestMs([&] { plainWalk(plain, "", QString()); });
+    printRatio("full walk First..Next (NAME)", walk, "plain SQLite", plainWalkMs);
     if (walked != records)
         std::fprintf(stderr, "walked %d of %d\n", walked, records);
 
@@ -395,14 +340,14 @@ int main(int argc, char** argv) {
     table.setFieldValue(fVorname, QStringLiteral("Zuletzt"));
     table.post();
     const QString lastFirst = QStringLiteral("zuLETZT");
-    const double locate = ms([&] {
+    const double locate = bestMs([&] {
         table.first();
         if (!table.locate(QStringLiteral("Vorname"), lastFirst,
                           AddressTable::CaseInsensitive | AddressTable::Partial) ||
             table.currentRow() != table.rowCount() - 1)
             std::fprintf(stderr, "locate failed\n");
     });
-    const double plainLocate = ms([&] {
+    const double plainLocate = bestMs([&] {
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(plain,
                                  "SELECT o.id, a.\"Vorname\" FROM idx.\"NAME\" AS o CROSS JOIN "
@@ -415,17 +360,17 @@ int main(int argc, char** argv) {
         }
         sqlite3_finalize(st);
     });
-    report("locate, matching the last record", locate, plainLocate);
+    printRatio("locate, matching the last record", locate, "plain SQLite", plainLocate);
 
     // Caller look-up: exact match on a prepared number through its index.
     table.last();
     const QString number = table.fieldValue(fTsuche);
-    const double exact = ms([&] {
+    const double exact = bestMs([&] {
         table.first();
         if (!table.locate(QStringLiteral("tsuche"), number))
             std::fprintf(stderr, "exact locate failed\n");
     });
-    const double plainExact = ms([&] {
+    const double plainExact = bestMs([&] {
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(plain, "SELECT id FROM adressen WHERE tsuche = ?1", -1, &st,
                                  nullptr),
@@ -435,12 +380,12 @@ int main(int argc, char** argv) {
         sqlite3_step(st);
         sqlite3_finalize(st);
     });
-    report("locate, exact prepared number", exact, plainExact);
+    printRatio("locate, exact prepared number", exact, "plain SQLite", plainExact);
 
     // Filtered walk: one group of ten.
     const QString group = QStringLiteral("Gruppe 3");
     int filtered = 0;
-    const double filterWalk = ms([&] {
+    const double filterWalk = bestMs([&] {
         table.setFiltered(false);
         table.setFilter(QStringLiteral("Gruppe = [") + group + u']');
         table.setFiltered(true);
@@ -451,8 +396,9 @@ int main(int argc, char** argv) {
             ++filtered;
         }
     });
-    const double plainFilterWalk = ms([&] { plainWalk(plain, "WHERE a.\"Gruppe\" = ?1", group); });
-    report("filtered walk (set filter + walk)", filterWalk, plainFilterWalk);
+    const double plainFilterWalk =
+        bestMs([&] { plainWalk(plain, "WHERE a.\"Gruppe\" = ?1", group); });
+    printRatio("filtered walk (set filter + walk)", filterWalk, "plain SQLite", plainFilterWalk);
     std::printf("   (%d records in the group)\n", filtered);
     sqlite3_close(plain);
 

@@ -37,6 +37,18 @@ struct Failed {
     throw Failed{what.arg(fromPath(p)) + QStringLiteral(": ") + reasonOf(ec)};
 }
 
+// A directory at `dir` (permissions taken from `like`) unless one is there.
+void ensureDirectory(const fs::path& dir, const fs::path& like) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return;
+    fs::create_directory(dir, like, ec);
+    if (ec)
+        failOn(QStringLiteral("Der Ordner %1 kann nicht angelegt werden / the folder %1 cannot be "
+                              "created"),
+               dir, ec);
+}
+
 struct Item {
     fs::path relative;
     fs::file_type type;
@@ -132,24 +144,12 @@ bool copyFolder(const QString& source, const QString& target, QString* error,
         if (progress)
             progress(done, total);
 
-        if (!fs::is_directory(to, ec)) {
-            fs::create_directory(to, from, ec);
-            if (ec)
-                failOn(QStringLiteral("Der Ordner %1 kann nicht angelegt werden / the folder %1 "
-                                      "cannot be created"),
-                       to, ec);
-        }
+        ensureDirectory(to, from);
         for (const Item& i : items) {
             const fs::path src = from / i.relative, dst = to / i.relative;
             switch (i.type) {
             case fs::file_type::directory:
-                if (!fs::is_directory(dst, ec)) {
-                    fs::create_directory(dst, src, ec);
-                    if (ec)
-                        failOn(QStringLiteral("Der Ordner %1 kann nicht angelegt werden / the "
-                                              "folder %1 cannot be created"),
-                               dst, ec);
-                }
+                ensureDirectory(dst, src);
                 break;
             case fs::file_type::regular:
                 try {

@@ -1,33 +1,19 @@
 #include "output/ui/FileBatch.h"
-#include "addressbook/GroupFilter.h"
-#include "common/AppPaths.h"
 
 #include "addressbook/AddressTable.h"
+#include "common/AppPaths.h"
 #include "common/IniFile.h"
 #include "lang/Script.h"
 #include "lang/Scripts.h"
 #include "output/export/FileExport.h"
 #include "output/import/FileImport.h"
+#include "output/ui/BatchSetup.h"
 #include "output/ui/ReportBatch.h"
 #include "settings/Preferences.h"
 
 namespace kalvendo {
 
 namespace {
-
-// As the main window opens it: name order, the stored group as the filter.
-void openShownTable(AddressTable& table, const QString& applicationPath, const IniFile& ab) {
-    table.connectFolder(AppPaths(applicationPath).dataFolder());
-    table.setIndexName(QStringLiteral("NAME"));
-    table.open();
-    if (const QString group = readPref(ab, prefs::startup::group); !group.isEmpty()) {
-        try {
-            setGroupFilter(table, group);
-        } catch (const std::exception&) {
-            // As at start-up: a stored group the filter cannot carry shows all.
-        }
-    }
-}
 
 // The stored language's section of the main window's script, and its code
 // for the page's lang attribute.
@@ -38,14 +24,7 @@ struct Language {
 
 Language storedLanguage(const IniFile& ab) {
     const QStringList script = scriptForm1();
-    QStringList languages;
-    ListLanguages(script, languages);
-    QString language = languages.value(0);
-    const QString stored = readPref(ab, prefs::output::language);
-    for (const QString& l : languages) {
-        if (l.compare(stored, Qt::CaseInsensitive) == 0)
-            language = l;
-    }
+    const QString language = scriptLanguage(script, readPref(ab, prefs::output::language));
     static const QStringList names{QStringLiteral("German"), QStringLiteral("English"),
                                    QStringLiteral("French"), QStringLiteral("Spanish"),
                                    QStringLiteral("Italian")};

@@ -1,5 +1,5 @@
 #include "output/ui/ReportBatch.h"
-#include "addressbook/GroupFilter.h"
+#include "output/ui/BatchSetup.h"
 
 #include "addressbook/AddressTable.h"
 #include "common/AppPaths.h"
@@ -16,14 +16,7 @@ namespace {
 
 QStringList namedStringLines(const QString& storedLanguage) {
     const QStringList script = scriptForm1();
-    QStringList languages;
-    ListLanguages(script, languages);
-    QString language = languages.value(0);
-    for (const QString& l : languages) {
-        if (l.compare(storedLanguage, Qt::CaseInsensitive) == 0)
-            language = l;
-    }
-    return selectLanguageLines(script, language);
+    return selectLanguageLines(script, scriptLanguage(script, storedLanguage));
 }
 
 } // namespace
@@ -42,16 +35,7 @@ void exportPdfBatch(const QString& applicationPath, const QString& pdfPath,
     const NamedStrings strings = [&lines](const QString& key) { return lookUpString(lines, key); };
 
     AddressTable table;
-    table.connectFolder(AppPaths(applicationPath).dataFolder());
-    table.setIndexName(QStringLiteral("NAME"));
-    table.open();
-    if (const QString group = readPref(ab, prefs::startup::group); !group.isEmpty()) {
-        try {
-            setGroupFilter(table, group);
-        } catch (const std::exception&) {
-            // As at start-up: a stored group the filter cannot carry shows all.
-        }
-    }
+    openShownTable(table, applicationPath, ab);
 
     PdfInfo info;
     info.title = readPref(ab, prefs::output::pdfTitle);
