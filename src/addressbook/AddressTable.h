@@ -78,6 +78,8 @@ public:
     void edit();
     void post();
     void cancel();
+    // Leaves insert or edit: posts a changed record, cancels an unchanged one.
+    void checkBrowseMode();
     void deleteRecord();
     void refresh();
     bool isModified() const;
@@ -159,7 +161,6 @@ private:
     RecordData recordAt(int row) const;
     const QString& current(int pos) const;
     void loadAllFields();
-    void checkBrowseMode();
     void setState(State s);
     void makeCurrent(int row);
     void goTo(int row);

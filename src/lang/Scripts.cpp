@@ -35,4 +35,14 @@ QStringList scriptForm3() {
     return loadScript(QStringLiteral(":/lang/form3.lng"));
 }
 
+QString languageCode(const QString& scriptLanguage) {
+    static const QStringList names{QStringLiteral("German"), QStringLiteral("English"),
+                                   QStringLiteral("French"), QStringLiteral("Spanish"),
+                                   QStringLiteral("Italian")};
+    static const QStringList codes{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr"),
+                                   QStringLiteral("es"), QStringLiteral("it")};
+    const qsizetype i = names.indexOf(scriptLanguage);
+    return i >= 0 ? codes.at(i) : QString();
+}
+
 } // namespace kalvendo

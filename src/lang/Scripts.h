@@ -10,4 +10,7 @@ QStringList scriptForm1(); // main window: captions, hints, headers, search fiel
 QStringList scriptForm2(); // settings dialog
 QStringList scriptForm3(); // Internet number search
 
+// The ISO 639-1 code of a script language ("German" -> "de"); empty for others.
+QString languageCode(const QString& scriptLanguage);
+
 } // namespace kalvendo

@@ -110,11 +110,7 @@ ExportResult exportTable(AddressTable& table, const QString& path, int format,
     if (!f)
         return ExportResult::NothingDone;
     table.recordCount(); // an open table, or EDatabaseError
-    if (table.isModified())
-        table.post();
-    else if (table.state() == AddressTable::State::Insert ||
-             table.state() == AddressTable::State::Edit)
-        table.cancel();
+    table.checkBrowseMode();
     return exportRows(TableRows(table), path, *f, options);
 }
 

@@ -30,11 +30,7 @@ void bringPreparedNumbersUpToDate(AddressTable& table) {
 ImportResult importRecords(AddressTable& table, RecordSource& source,
                            const ImportProgressFn& progress, int batchSize) {
     table.recordCount(); // an open table, or EDatabaseError
-    if (table.isModified())
-        table.post();
-    else if (table.state() == AddressTable::State::Insert ||
-             table.state() == AddressTable::State::Edit)
-        table.cancel();
+    table.checkBrowseMode();
 
     ImportResult result;
     std::vector<Record> batch;

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
 #include "lang/Multilanguage.h"
+#include "lang/Scripts.h"
 #include "output/export/FileExport.h"
 #include "output/ui/ReportController.h"
 #include "settings/Preferences.h"
@@ -12,20 +13,6 @@
 #include <QProgressDialog>
 
 namespace kalvendo {
-
-namespace {
-
-QString languageCode(const QString& language) {
-    static const QStringList names{QStringLiteral("German"), QStringLiteral("English"),
-                                   QStringLiteral("French"), QStringLiteral("Spanish"),
-                                   QStringLiteral("Italian")};
-    static const QStringList codes{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr"),
-                                   QStringLiteral("es"), QStringLiteral("it")};
-    const qsizetype i = names.indexOf(language);
-    return i >= 0 ? codes.at(i) : QString();
-}
-
-} // namespace
 
 ExportController::ExportController(const MainWindowContext& ctx, ReportController* reports,
                                    QObject* parent)

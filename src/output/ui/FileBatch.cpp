@@ -25,13 +25,7 @@ struct Language {
 Language storedLanguage(const IniFile& ab) {
     const QStringList script = scriptForm1();
     const QString language = scriptLanguage(script, readPref(ab, prefs::output::language));
-    static const QStringList names{QStringLiteral("German"), QStringLiteral("English"),
-                                   QStringLiteral("French"), QStringLiteral("Spanish"),
-                                   QStringLiteral("Italian")};
-    static const QStringList codes{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr"),
-                                   QStringLiteral("es"), QStringLiteral("it")};
-    const qsizetype i = names.indexOf(language);
-    return {selectLanguageLines(script, language), i >= 0 ? codes.at(i) : QString()};
+    return {selectLanguageLines(script, language), languageCode(language)};
 }
 
 } // namespace
