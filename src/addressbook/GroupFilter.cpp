@@ -16,6 +16,10 @@ bool isAllGroupsCaption(const QString& group) {
     return allGroupsCaptions().contains(group, Qt::CaseSensitive);
 }
 
+bool isUsableGroupName(const QString& group) {
+    return !group.contains(u'[') && !group.contains(u']');
+}
+
 void setGroupFilter(AddressTable& table, const QString& group) {
     if (isAllGroupsCaption(group)) {
         table.setFiltered(false);

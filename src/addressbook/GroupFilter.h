@@ -12,6 +12,10 @@ class AddressTable;
 const QStringList& allGroupsCaptions();
 bool isAllGroupsCaption(const QString& group);
 
+// Whether the group filter can carry the name: the filter's literal stands
+// between "[" and "]", so neither may be part of it.
+bool isUsableGroupName(const QString& group);
+
 // Shows only the records of one group, or every record for an all-groups
 // caption. A name the filter cannot carry (a ']' in it) throws EDatabaseError
 // and leaves the filter in effect as it was; the caller decides what to tell.

@@ -216,6 +216,12 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = false; // a failed save keeps the window open with the edit
+    guardCommand(this, [this, &mayClose]() { mayClose = m_records->FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     guardCommand(this, [this]() { FormClose(); });
     event->accept();
     QApplication::quit();

@@ -47,13 +47,22 @@ DialogResult messageDlg(const QString& text, DialogKind kind, DialogButtons butt
         box.setIcon(QMessageBox::Question);
         break;
     }
-    if (buttons == DialogButtons::YesNo) {
+    if (buttons == DialogButtons::YesNo || buttons == DialogButtons::YesNoCancel) {
         QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+        QPushButton* cancel =
+            buttons == DialogButtons::YesNoCancel
+                ? box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole)
+                : nullptr;
         box.setDefaultButton(yes);
-        box.setEscapeButton(no);
+        // Closing a three-way question is Cancel: nothing is decided.
+        box.setEscapeButton(cancel ? cancel : no);
         box.exec();
-        return box.clickedButton() == yes ? DialogResult::Yes : DialogResult::No;
+        if (box.clickedButton() == yes)
+            return DialogResult::Yes;
+        return box.clickedButton() == no ? DialogResult::No
+               : cancel                  ? DialogResult::Cancel
+                                         : DialogResult::No;
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

@@ -10,6 +10,7 @@
 #include "common/StatusBar.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/DialogRecorder.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/ProgramFixture.h"
 
 #include <QApplication>
@@ -184,6 +185,70 @@ private Q_SLOTS:
             implemented + implementedButtons.filter(QStringLiteral("SpeedButton"));
         boundExpected.sort();
         QCOMPARE(bound, boundExpected);
+    }
+
+    // Closing (Ctrl+F12) while a record is being changed asks first; Cancel
+    // and a save that fails keep the window open with the edit.
+    void closeAsksAboutPendingEdit_data() {
+        QTest::addColumn<DialogResult>("answer");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Yes saves")
+            << DialogResult::Yes << false << true << QStringLiteral("Adlerin");
+        QTest::newRow("No discards")
+            << DialogResult::No << false << true << QStringLiteral("Adler");
+        QTest::newRow("Cancel stays")
+            << DialogResult::Cancel << false << false << QStringLiteral("Adler");
+        QTest::newRow("Yes on a full disk stays")
+            << DialogResult::Yes << true << false << QStringLiteral("Adler");
+    }
+    void closeAsksAboutPendingEdit() {
+        QFETCH(DialogResult, answer);
+        QFETCH(bool, diskFull);
+        QFETCH(bool, closes);
+        QFETCH(QString, stored);
+        AppFolder folder;
+        prefs(folder, "");
+        folder.addRecords({{"Adler", "Anna", ""}});
+        const FullDisk disk(4096);
+        if (diskFull) {
+            if (!disk.available())
+                QSKIP("needs a small tmpfs of its own (mounting it needs root)");
+            QVERIFY(disk.takeOver(folder.data()));
+        }
+        DialogRecorder dialogs;
+        Program p(folder);
+        QTest::keyClick(p.edit(1), Qt::Key_End);
+        QTest::keyClicks(p.edit(1), QStringLiteral("in"));
+        if (diskFull)
+            disk.fill();
+        dialogs.answerNext(answer);
+        QTest::keyClick(p.main, Qt::Key_F12, Qt::ControlModifier);
+
+        QVERIFY(!dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.shown.at(0).text,
+                 QStringLiteral("Der aktuelle Datensatz wurde geändert. Änderungen speichern?"));
+        QCOMPARE(dialogs.shown.at(0).kind, DialogKind::Confirmation);
+        QCOMPARE(dialogs.shown.at(0).buttons, DialogButtons::YesNoCancel);
+        QCOMPARE(p.main->isVisible(), !closes);
+        if (diskFull) {
+            QCOMPARE(dialogs.shown.size(), 2); // the write error, through the error handler
+            QCOMPARE(dialogs.shown.at(1).kind, DialogKind::Error);
+            disk.release();
+        } else {
+            QCOMPARE(dialogs.shown.size(), 1);
+        }
+        QCOMPARE(p.stored(fName), stored);
+        if (!closes) {
+            QCOMPARE(p.main->table()->state(), AddressTable::State::Edit);
+            QCOMPARE(p.edit(1)->text(), QStringLiteral("Adlerin"));
+        }
+        // Nothing pending: closing asks nothing.
+        p.main->table()->cancel();
+        const qsizetype shown = dialogs.shown.size();
+        QVERIFY(p.main->close());
+        QCOMPARE(dialogs.shown.size(), shown);
     }
 
     void newRecordWithKeyboard() {

@@ -201,9 +201,9 @@ void TestLangScripts::sameKeysInEverySection_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("lines");
     // The main window's count is that of the keys its controls and messages need: 71 property
-    // keys and 58 named strings.
-    QTest::newRow("form1") << QStringLiteral("form1") << 129;
-    QTest::newRow("form2") << QStringLiteral("form2") << 41;
+    // keys and 62 named strings.
+    QTest::newRow("form1") << QStringLiteral("form1") << 133;
+    QTest::newRow("form2") << QStringLiteral("form2") << 42;
     QTest::newRow("form3") << QStringLiteral("form3") << 8;
 }
 

@@ -9,6 +9,7 @@
 #include "settings/ui/DirectoryEdit.h"
 #include "settings/ui/SettingsHost.h"
 #include "settings/ui/TForm2.h"
+#include "testsupport/DialogRecorder.h"
 #include "testsupport/Files.h"
 
 #include <QCheckBox>
@@ -483,6 +484,43 @@ private Q_SLOTS:
                  QByteArray("Freunde\r\nArbeit\r\n Verein \r\n Verein \r\n"));
         QCOMPARE(host.reloads, 1);
         QCOMPARE(host.groups->itemText(2), QStringLiteral(" Verein "));
+    }
+
+    // The grid's group filter cannot carry a bracket: such a name is refused
+    // with a message in the current language, the typed name kept for fixing.
+    void groupNameWithBracketIsRefused_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("German, closing bracket")
+            << QByteArray("German") << QStringLiteral("Chef]")
+            << QStringLiteral("Ein Gruppenname darf die Zeichen [ und ] nicht enthalten.");
+        QTest::newRow("English, opening bracket")
+            << QByteArray("English") << QStringLiteral("[Chef")
+            << QStringLiteral("A group name must not contain the characters [ and ].");
+        QTest::newRow("Italian, both") << QByteArray("Italian") << QStringLiteral("A [B] C")
+                                       << QStringLiteral("Un nome di gruppo non può contenere i "
+                                                         "caratteri [ e ].");
+    }
+    void groupNameWithBracketIsRefused() {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Host host(true);
+        putFile(host.file("ab.ini"), "[preferences]\r\nlanguage=" + language + "\r\n");
+        auto dialog = open(host);
+        auto* edit = child<QLineEdit>(*dialog, "Edit21");
+        auto* list = child<QListWidget>(*dialog, "ListBox1");
+        DialogRecorder dialogs;
+        edit->setText(name);
+        child<QPushButton>(*dialog, "Button1")->click();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.at(0).text, message);
+        QCOMPARE(dialogs.shown.at(0).kind, DialogKind::Warning);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(edit->text(), name);
+        showAndClose(*dialog);
+        QCOMPARE(readBytes(host.file("group.txt")), QByteArray("Familie\r\nFreunde\r\nArbeit\r\n"));
     }
 
     // Text pasted with line breaks stays one value and one group.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,29 @@ public:
         // tmpfs may still hold a partial page; take it with single bytes.
         while (filler.write("x", 1) == 1) {
         }
+    }
+
+    // Gives back what fill() took.
+    void release() const { QFile::remove(file(QStringLiteral(".filler"))); }
+
+    // Remounts the disk read-only (or writable again): refused even to root,
+    // unlike a folder's permissions. Fails while a file is open for writing.
+    bool setReadOnly(bool on) const {
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"),
+                                  on ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"),
+                                  m_dir.path()}) == 0;
+    }
+
+    // Moves every file of `folder` onto this disk and leaves a link to it in
+    // the folder's place, so code working on that path writes here.
+    bool takeOver(const QString& folder) const {
+        const QDir from(folder);
+        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
+            if (!QFile::copy(from.filePath(name), file(name)))
+                return false;
+        }
+        return QDir(folder).removeRecursively() && QFile::link(m_dir.path(), folder);
     }
 
 private:

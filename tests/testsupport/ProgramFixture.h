@@ -26,8 +26,12 @@ public:
             QVERIFY(QTest::qWaitForWindowExposed(main));
     }
     ~ProgramFixture() {
-        if (main)
-            main->close();
+        if (!main)
+            return;
+        // An edit a test left open would make the close ask whether to save it.
+        if (main->table()->isActive())
+            main->table()->cancel();
+        main->close();
     }
     ProgramFixture(const ProgramFixture&) = delete;
     ProgramFixture& operator=(const ProgramFixture&) = delete;

@@ -6,6 +6,7 @@
 #include "addressbook/ui/AddressGrid.h"
 #include "addressbook/ui/DBControls.h"
 #include "addressbook/ui/FieldsPanel.h"
+#include "addressbook/ui/GroupChooser.h"
 #include "common/CommandGuard.h"
 #include "common/LocaleFormat.h"
 #include "common/MessageDialog.h"
@@ -16,12 +17,15 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <array>
+#include <optional>
 
 namespace kalvendo {
 
@@ -55,6 +59,11 @@ RecordController::RecordController(const MainWindowContext& context, Widgets wid
 
     if (m_w.searchText)
         m_w.searchText->installEventFilter(this);
+
+    AddressTable* table = m_ctx.table;
+    connect(table, &AddressTable::indexDamaged, this, [this, table](const QString& message) {
+        guardCommand(table, [this, &message]() { AdsTable1IndexDamaged(message); });
+    });
 }
 
 TDBAdvGrid* RecordController::grid() const {
@@ -84,16 +93,52 @@ void RecordController::ToolButton2Click() {
     }
 }
 
+bool RecordController::hasPendingChange() const {
+    const AddressTable::State state = m_ctx.table->state();
+    return (state == AddressTable::State::Insert || state == AddressTable::State::Edit) &&
+           m_ctx.table->isModified();
+}
+
 void RecordController::ToolButton3Click() {
-    try {
-        grid()->commitEdit();
-        m_ctx.table->post();
-        m_ctx.table->refresh();
-        showRecordCount(m_ctx.table->recordCount());
-    } catch (const std::exception&) {
-        messageDlg(m_ctx.text("msgnndata"), DialogKind::Information, DialogButtons::Ok,
-                   m_ctx.window);
+    grid()->commitEdit();
+    if (!hasPendingChange()) {
+        // An edit the user typed back to what was stored has nothing to write either.
+        if (m_ctx.table->state() == AddressTable::State::Edit)
+            m_ctx.table->cancel();
+        // A new record nobody typed into is still saved, empty, as it always was.
+        if (m_ctx.table->state() != AddressTable::State::Insert) {
+            messageDlg(m_ctx.text("msgnndata"), DialogKind::Information, DialogButtons::Ok,
+                       m_ctx.window);
+            return;
+        }
     }
+    // A failed write is a real error, not "nothing to save": it reaches the
+    // error handler, and the record stays in editing with everything typed.
+    m_ctx.table->post();
+    m_ctx.table->refresh();
+    showRecordCount(m_ctx.table->recordCount());
+}
+
+bool RecordController::FormCloseQuery() {
+    grid()->commitEdit();
+    if (!hasPendingChange())
+        return true;
+    switch (messageDlg(m_ctx.text("msgsavechanges"), DialogKind::Confirmation,
+                       DialogButtons::YesNoCancel, m_ctx.window)) {
+    case DialogResult::Yes:
+        m_ctx.table->post(); // a failure keeps the window open with the edit
+        return true;
+    case DialogResult::No:
+        m_ctx.table->cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RecordController::AdsTable1IndexDamaged(const QString& message) {
+    messageDlg(m_ctx.text("msgindexdamaged") + QStringLiteral("\n\n") + message,
+               DialogKind::Warning, DialogButtons::Ok, m_ctx.window);
 }
 
 void RecordController::Button1Click() {
@@ -168,15 +213,9 @@ void RecordController::DBAdvGrid1RightClickCell(const QPoint& globalPos) {
 }
 
 void RecordController::PopupMenu1Popup() {
-    QStringList lines = readTextLines(m_ctx.paths().groups());
-    lines.prepend(QStringLiteral("-"));
-    lines.prepend(m_ctx.text("varGroup"));
+    const QStringList groups = readTextLines(m_ctx.paths().groups());
     m_popup->clear();
-    for (const QString& line : lines) {
-        if (line == u'-') {
-            m_popup->addSeparator();
-            continue;
-        }
+    auto addGroup = [this](const QString& line) {
         // The caption is shown as it stands: '&' is no accelerator marker here.
         QString shown = line;
         shown.replace(u'&', QStringLiteral("&&"));
@@ -184,13 +223,58 @@ void RecordController::PopupMenu1Popup() {
         item->setToolTip(line);
         item->setData(line);
         connectCommand(item, &QAction::triggered, this, [this, item]() { MenuItemClick(item); });
+    };
+    addGroup(m_ctx.text("varGroup"));
+    m_popup->addSeparator();
+
+    // Past a screenful a menu's entries cannot be reached; the rest are found
+    // through the searchable list.
+    const qsizetype fit = groupEntriesThatFit();
+    const bool cut = groups.size() > fit;
+    const qsizetype shown = cut ? qMax<qsizetype>(0, fit - 1) : groups.size();
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (groups.at(i) == u'-')
+            m_popup->addSeparator();
+        else
+            addGroup(groups.at(i));
+    }
+    if (cut) {
+        QAction* more = m_popup->addAction(m_ctx.text("varMoreGroups"));
+        more->setObjectName(QStringLiteral("MoreGroups"));
+        connectCommand(more, &QAction::triggered, this, [this]() { MoreGroupsClick(); });
     }
 }
 
+int RecordController::groupEntriesThatFit() const {
+    const QScreen* screen = m_ctx.window ? m_ctx.window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 600;
+    // Measured on the entries already in the menu: "all groups" and its separator.
+    const QList<QAction*> actions = m_popup->actions();
+    if (actions.size() < 2)
+        return 0;
+    const int row = qMax(1, m_popup->actionGeometry(actions.at(0)).height());
+    const int separator = m_popup->actionGeometry(actions.at(1)).height();
+    const int frame = m_popup->sizeHint().height() - row - separator;
+    return qMax(0, (available - frame - separator - row) / row);
+}
+
 void RecordController::MenuItemClick(QAction* item) {
-    const QString caption = item->data().toString();
+    applyGroup(item->data().toString());
+}
+
+void RecordController::MoreGroupsClick() {
+    QStringList groups = readTextLines(m_ctx.paths().groups());
+    groups.removeAll(QStringLiteral("-")); // separators of the menu
+    if (const std::optional<QString> group =
+            chooseGroup(groups, m_ctx.text("varChooseGroup"), m_ctx.window))
+        applyGroup(*group);
+}
+
+void RecordController::applyGroup(const QString& group) {
     grid()->commitEdit();
-    setGroupFilter(*m_ctx.table, caption); // an unusable name is reported by the guard
+    setGroupFilter(*m_ctx.table, group); // an unusable name is reported by the guard
     showRecordCount(grid()->model()->rowCount());
 }
 

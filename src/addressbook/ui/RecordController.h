@@ -57,12 +57,25 @@ public:
     void DBAdvGrid1RightClickCell(const QPoint& globalPos);
     void PopupMenu1Popup();
     void MenuItemClick(QAction* item);
+    // The "Weitere…" entry: the whole group list, searchable.
+    void MoreGroupsClick();
+    // Before the main window closes: asks whether to save a record being
+    // inserted or changed. False keeps the window open (Cancel); a failed save
+    // throws and keeps the edit.
+    bool FormCloseQuery();
+    // The index file turned out damaged after open: writes are refused until
+    // the next start rebuilds it.
+    void AdsTable1IndexDamaged(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showRecordCount(qint64 count);
+    bool hasPendingChange() const;
+    void applyGroup(const QString& group);
+    // How many group entries fit below "all groups" on the screen with "Weitere…".
+    int groupEntriesThatFit() const;
     TDBAdvGrid* grid() const;
 
     MainWindowContext m_ctx;

@@ -1,8 +1,10 @@
 #include "settings/ui/TForm2.h"
 
+#include "addressbook/GroupFilter.h"
 #include "common/AppPaths.h"
 #include "common/CommandGuard.h"
 #include "common/IniFile.h"
+#include "common/MessageDialog.h"
 #include "lang/Multilanguage.h"
 #include "lang/Scripts.h"
 #include "settings/Preferences.h"
@@ -485,6 +487,12 @@ void TForm2::Button1Click() {
     name.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     name.replace(u'\r', u' ');
     name.replace(u'\n', u' ');
+    if (!isUsableGroupName(name)) {
+        // The grid's group filter could never show such a group; the edit keeps the name.
+        messageDlg(lng->GetString(QStringLiteral("msggroupname")), DialogKind::Warning,
+                   DialogButtons::Ok, this);
+        return;
+    }
     ListBox1->addItem(name);
     edit->clear();
 }

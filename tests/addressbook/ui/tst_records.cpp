@@ -1,6 +1,7 @@
 // Bound edit fields, the record commands, navigation and the window caption.
 
 #include "RecordsHost.h"
+#include "testsupport/FullDisk.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -169,6 +170,104 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown.at(0).kind, DialogKind::Information);
         QCOMPARE(dialogs.shown.at(0).buttons, DialogButtons::Ok);
         QCOMPARE(host.table->state(), AddressTable::State::Browse);
+        // Typed and typed back: nothing changed, nothing to save either.
+        QTest::keyClick(host.dbEdit(1), Qt::Key_End);
+        QTest::keyClicks(host.dbEdit(1), QStringLiteral("x"));
+        QTest::keyClick(host.dbEdit(1), Qt::Key_Backspace);
+        QCOMPARE(host.table->state(), AddressTable::State::Edit);
+        QTest::mouseClick(host.saveButton, Qt::LeftButton);
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown.at(1).text,
+                 QStringLiteral("Keine neuen Daten zum Speichern vorhanden!"));
+        QCOMPARE(host.table->state(), AddressTable::State::Browse);
+    }
+
+    // A data folder that refuses the write: the save reports the real error
+    // (never "nothing to save") and keeps everything typed for another try.
+    void failedSaveKeepsEdit_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only data folder") << true;
+        QTest::newRow("full data folder") << false;
+    }
+    void failedSaveKeepsEdit() {
+        QFETCH(bool, readOnly);
+        AppFolder folder;
+        insertRecords(folder.data(), {rec("Adler", "Anna")});
+        const FullDisk disk(4096);
+        if (!disk.available())
+            QSKIP("needs a small tmpfs of its own (mounting it needs root)");
+        QVERIFY(disk.takeOver(folder.data()));
+        if (readOnly) // before the table opens: the mount refuses while files are open for writing
+            QVERIFY(disk.setReadOnly(true));
+        const QByteArray tableBefore = readBytes(folder.dataFile(QStringLiteral("adressen.adt")));
+        RecordsHost host(folder);
+        DialogRecorder dialogs;
+        CaughtErrors errors;
+        QTest::keyClick(host.dbEdit(2), Qt::Key_End);
+        QTest::keyClicks(host.dbEdit(2), QStringLiteral(" Maria"));
+        if (!readOnly)
+            disk.fill();
+        QTest::mouseClick(host.newButton, Qt::LeftButton); // inserting saves first: refused too
+        QTest::mouseClick(host.saveButton, Qt::LeftButton);
+
+        QVERIFY(dialogs.shown.isEmpty()); // no "nothing to save"
+        QCOMPARE(errors.classes,
+                 QStringList({QStringLiteral("EDatabaseError"), QStringLiteral("EDatabaseError")}));
+        QCOMPARE(host.table->state(), AddressTable::State::Edit);
+        QCOMPARE(host.dbEdit(2)->text(), QStringLiteral("Anna Maria"));
+        QCOMPARE(readBytes(folder.dataFile(QStringLiteral("adressen.adt"))), tableBefore);
+        if (readOnly)
+            return;
+        // Room again: the same edit is saved.
+        disk.release();
+        QTest::mouseClick(host.saveButton, Qt::LeftButton);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(errors.classes.size(), 2);
+        QCOMPARE(host.table->state(), AddressTable::State::Browse);
+        QCOMPARE(storedValuesIn(folder.data(), fVorname),
+                 QStringList(QStringLiteral("Anna Maria")));
+    }
+
+    // Damage the open-time checks cannot see (an orphaned page) is found on the
+    // index file soon after open: the user is warned that writes are refused
+    // until the next start, and a save then reports that refusal.
+    void damagedIndexIsAnnounced() {
+        AppFolder folder;
+        insertRecords(folder.data(), {rec("Adler", "Anna"), rec("Berg", "Bernd")});
+        const QString index = folder.dataFile(QStringLiteral("adressen.adi"));
+        QByteArray bytes = readBytes(index);
+        const auto be = [&bytes](int at, int size) {
+            quint32 v = 0;
+            for (int i = 0; i < size; ++i)
+                v = (v << 8) | quint8(bytes.at(at + i));
+            return v;
+        };
+        const quint32 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+        const quint32 pages = be(28, 4) + 1;
+        for (int i = 0; i < 4; ++i)
+            bytes[28 + i] = char(pages >> (8 * (3 - i)));
+        bytes.resize(qsizetype(pages) * pageSize, '\0');
+        QVERIFY(writeBytes(index, bytes));
+
+        DialogRecorder dialogs;
+        CaughtErrors errors;
+        RecordsHost host(folder);
+        QVERIFY(!host.table->indexRebuilt());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), 1, 10000);
+        QCOMPARE(dialogs.shown.at(0).kind, DialogKind::Warning);
+        const QString text = dialogs.shown.at(0).text;
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "Die Indexdatei der Adressen ist beschädigt. Änderungen können erst nach "
+                     "dem nächsten Programmstart gespeichert werden, der sie neu aufbaut.")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(index), qPrintable(text));
+
+        QTest::keyClicks(host.dbEdit(2), QStringLiteral("x"));
+        QTest::mouseClick(host.saveButton, Qt::LeftButton);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(errors.classes, QStringList(QStringLiteral("EDamagedTable")));
+        QCOMPARE(host.table->state(), AddressTable::State::Edit);
+        QCOMPARE(readBytes(index), bytes);
     }
 
     void captionFollowsFields() {

@@ -1,11 +1,14 @@
 // The search in the tool bar and the group filter of the grid's popup menu.
 
 #include "RecordsHost.h"
+#include "addressbook/ui/GroupChooser.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace kalvendo;
@@ -239,6 +242,76 @@ private Q_SLOTS:
         QCOMPARE(host.table->filter(), QStringLiteral("Gruppe = [Familie]"));
         QCOMPARE(host.grid->model()->rowCount(), 2);
         QCOMPARE(host.panel1(), QStringLiteral("2"));
+    }
+
+    // Ten thousand groups: the menu keeps to one screen, and "Weitere…" opens a
+    // searchable list whose choice filters exactly as a menu entry would.
+    void manyGroupsFitOnOneScreen() {
+        AppFolder folder;
+        QByteArray lines;
+        for (int i = 0; i < 10000; ++i)
+            lines += QStringLiteral("Gruppe %1\r\n").arg(i, 5, 10, QChar(u'0')).toUtf8();
+        folder.write(QStringLiteral("group.txt"), lines);
+        insertRecords(folder.data(),
+                      {rec("Adler", "", "", "Gruppe 09999"), rec("Berg", "", "", "Gruppe 00001"),
+                       rec("Cramer", "", "", "Gruppe 09999")});
+        RecordsHost host(folder);
+        host.show();
+        QMenu* menu = host.controller->popupMenu();
+        Q_EMIT host.grid->RightClickCell(QPoint(10, 10));
+        const QList<QAction*> actions = menu->actions();
+        const int screen = host.window.screen()->availableGeometry().height();
+        QVERIFY2(menu->sizeHint().height() <= screen,
+                 qPrintable(QStringLiteral("%1 > %2").arg(menu->sizeHint().height()).arg(screen)));
+        // Menu rows are at least a line of text high: no more than that many entries.
+        QVERIFY(actions.size() <= screen / menu->fontMetrics().height());
+        QVERIFY(actions.size() >= 8);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Alle Gruppen"));
+        QCOMPARE(actions.at(2)->data().toString(), QStringLiteral("Gruppe 00000"));
+        QCOMPARE(actions.at(actions.size() - 2)->data().toString(),
+                 QStringLiteral("Gruppe %1").arg(actions.size() - 4, 5, 10, QChar(u'0')));
+        QAction* more = actions.last();
+        QCOMPARE(more->text(), QStringLiteral("Weitere…"));
+        QVERIFY(!more->data().isValid()); // no group of that name is chosen by it
+
+        QStringList listed;
+        QStringList narrowed;
+        setGroupChooserAnswerer([&](GroupChooser& chooser) {
+            listed = chooser.shown();
+            QTest::keyClicks(chooser.filterEdit(), QStringLiteral("GRUPPE 0999"));
+            narrowed = chooser.shown();
+            QTest::keyClick(chooser.filterEdit(), Qt::Key_Down); // from 09990 to 09991
+            QTest::keyClick(chooser.filterEdit(), Qt::Key_Down);
+            QTest::keyClick(chooser.filterEdit(), Qt::Key_End);
+            return chooser.chosen() == QStringLiteral("Gruppe 09992");
+        });
+        more->trigger();
+        menu->close();
+        QCOMPARE(listed.size(), 10000);
+        QCOMPARE(narrowed.size(), 10);
+        QCOMPARE(narrowed.first(), QStringLiteral("Gruppe 09990"));
+        QCOMPARE(host.table->filter(), QStringLiteral("Gruppe = [Gruppe 09992]"));
+        QCOMPARE(host.grid->model()->rowCount(), 0);
+
+        // The last group, out of the menu's reach, chosen by typing its name.
+        setGroupChooserAnswerer([](GroupChooser& chooser) {
+            chooser.filterEdit()->setText(QStringLiteral("gruppe 09999"));
+            return true;
+        });
+        Q_EMIT host.grid->RightClickCell(QPoint(10, 10));
+        menu->actions().last()->trigger();
+        menu->close();
+        QCOMPARE(host.table->filter(), QStringLiteral("Gruppe = [Gruppe 09999]"));
+        QCOMPARE(host.grid->model()->rowCount(), 2);
+        QCOMPARE(host.panel1(), QStringLiteral("2"));
+
+        // Cancel changes nothing.
+        setGroupChooserAnswerer([](GroupChooser&) { return false; });
+        Q_EMIT host.grid->RightClickCell(QPoint(10, 10));
+        menu->actions().last()->trigger();
+        menu->close();
+        setGroupChooserAnswerer({});
+        QCOMPARE(host.table->filter(), QStringLiteral("Gruppe = [Gruppe 09999]"));
     }
 
     void missingGroupListOpensNoMenu() {
