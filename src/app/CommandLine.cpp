@@ -2,7 +2,9 @@
 
 #include "app/ApplicationFolder.h"
 #include "app/InstanceGuard.h"
+#include "callerid/CallMonitorClient.h"
 #include "capi/CapiInfo.h"
+#include "common/AppPaths.h"
 #include "common/Exception.h"
 
 #include <QCoreApplication>
@@ -288,8 +290,12 @@ int runWithoutWindow(const CommandLine& commandLine, const BatchRegistry& regist
         out << versionText() << '\n';
         out.flush();
         return 0;
-    case CommandLine::Action::CapiInfo:
-        return printCapiDiagnostics(out);
+    case CommandLine::Action::CapiInfo: {
+        const int status = printCapiDiagnostics(out);
+        printCallMonitorDiagnostics(
+            out, AppPaths(getApplicationPath(exeDir, commandLine.appDir())).preferences());
+        return status;
+    }
     case CommandLine::Action::Batch:
         return runBatch(commandLine, registry, exeDir, err);
     case CommandLine::Action::Error:

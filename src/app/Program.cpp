@@ -4,6 +4,7 @@
 #include "app/Help.h"
 #include "app/TForm1.h"
 #include "app/Windows.h"
+#include "callerid/ui/CallerIdController.h"
 #include "capi/CapiInfo.h"
 #include "common/AppPaths.h"
 #include "common/CommandGuard.h"
@@ -48,6 +49,7 @@ public:
             return {false, info ? info->ErrorString : QString()};
         return {true, info->VersionText()};
     }
+    void settingsStored() override { m_form1.callerId()->applySettings(); }
     void reloadGroupList() override {
         m_form1.fieldsPanel()->setGroups(readTextLines(m_form1.paths().groups()));
     }

@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "addressbook/AddressTable.h"
+#include "addressbook/DatabaseError.h"
 #include "addressbook/GroupFilter.h"
 #include "addressbook/ui/AddressGrid.h"
 #include "addressbook/ui/FieldsPanel.h"
@@ -153,10 +154,14 @@ void TForm1::FormCreate() {
         *m_paths = AppPaths(getApplicationPath());       // 2
         AdsTable1->connectFolder(m_paths->dataFolder()); // 3
         AdsTable1->setIndexName(QStringLiteral("NAME")); // 4
+        m_callerId->prepareTable();
         AdsTable1->open();
 
         installAppException(applicationPath(), lng, this); // 5
         handlerInstalled = true;
+        // The table works without its number index; the log says why it is off.
+        if (const QString error = AdsTable1->numberIndexError(); !error.isEmpty())
+            ErrorLog(applicationPath(), lng, this).record(AdsTable1, EDatabaseError(error));
 
         DBAdvGrid1->gridModel()->setMarkedColumn(1); // 6
         m_ctx.showStatus(StatusPanel::RecordCount,
@@ -169,6 +174,7 @@ void TForm1::FormCreate() {
         const QString definably = readPref(ab, prefs::startup::definably);
         if (readPref(ab, prefs::startup::isdn))
             m_callerId->activateMonitor();
+        m_callerId->applySettings();
 
         if (const QString group = readPref(ab, prefs::startup::group); !group.isEmpty()) { // 12
             try {

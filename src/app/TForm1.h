@@ -70,6 +70,7 @@ public:
     QComboBox* searchFieldList() const { return ComboBox1; }
     TDBAdvGrid* grid() const { return DBAdvGrid1; }
     TStatusBar* statusPanels() const { return m_panels; }
+    CallerIdController* callerId() const { return m_callerId; }
     bool firstShow() const { return FirstShow; }
 
     QAction* action(const QString& name) const;

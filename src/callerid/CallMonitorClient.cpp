@@ -1,9 +1,12 @@
 #include "callerid/CallMonitorClient.h"
 
 #include "callerid/NumberText.h"
+#include "common/IniFile.h"
+#include "settings/Preferences.h"
 
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstring>
@@ -304,6 +307,24 @@ bool callMonitorReachable(const QString& host, quint16 port, int timeoutMs, QStr
         *error = socket.errorString();
     socket.abort();
     return ok;
+}
+
+void printCallMonitorDiagnostics(QTextStream& out, const QString& abIniPath, int timeoutMs) {
+    const IniFile ab(abIniPath);
+    if (!readPref(ab, prefs::callerId::callmonitorEnabled))
+        return;
+    const QString host = readPref(ab, prefs::callerId::callmonitorHost).trimmed();
+    const int port = readPref(ab, prefs::callerId::callmonitorPort);
+    out << QStringLiteral("Call monitor %1:%2: ").arg(host).arg(port);
+    QString error;
+    if (host.isEmpty() || port <= 0 || port > 65535)
+        out << QStringLiteral("not reachable (no valid host and port set)");
+    else if (callMonitorReachable(host, quint16(port), timeoutMs, &error))
+        out << QStringLiteral("reachable");
+    else
+        out << QStringLiteral("not reachable (%1)").arg(error);
+    out << QLatin1Char('\n');
+    out.flush();
 }
 
 } // namespace kalvendo

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QTcpSocket;
+class QTextStream;
 class QTimer;
 
 namespace kalvendo {
@@ -123,5 +124,10 @@ private:
 // for the command line's report). error receives the reason when not.
 bool callMonitorReachable(const QString& host, quint16 port, int timeoutMs,
                           QString* error = nullptr);
+
+// For the command line's --capi-info: when the call monitor is switched on in
+// ab.ini, one line saying whether it can be reached (within timeoutMs);
+// nothing when it is off.
+void printCallMonitorDiagnostics(QTextStream& out, const QString& abIniPath, int timeoutMs = 3000);
 
 } // namespace kalvendo

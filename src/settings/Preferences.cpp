@@ -106,6 +106,33 @@ void DialogPreferences::write(IniFile& ini) const {
     }
 }
 
+CallerIdPreferences CallerIdPreferences::read(const IniFile& ini) {
+    CallerIdPreferences p;
+    p.callmonitorEnabled = readPref(ini, prefs::callerId::callmonitorEnabled);
+    p.callmonitorHost = readPref(ini, prefs::callerId::callmonitorHost);
+    p.callmonitorPort = readPref(ini, prefs::callerId::callmonitorPort);
+    p.country = readPref(ini, prefs::callerId::country);
+    p.areacode = readPref(ini, prefs::callerId::areacode);
+    p.notify = readPref(ini, prefs::callNotice::notify);
+    return p;
+}
+
+void CallerIdPreferences::write(IniFile& ini) const {
+    const CallerIdPreferences stored = read(ini);
+    if (callmonitorEnabled != stored.callmonitorEnabled)
+        writePref(ini, prefs::key::callmonitorEnabled, callmonitorEnabled);
+    if (callmonitorHost != stored.callmonitorHost)
+        writePref(ini, prefs::key::callmonitorHost, callmonitorHost);
+    if (callmonitorPort != stored.callmonitorPort)
+        writePref(ini, prefs::key::callmonitorPort, callmonitorPort);
+    if (country != stored.country)
+        writePref(ini, prefs::key::country, country);
+    if (areacode != stored.areacode)
+        writePref(ini, prefs::key::areacode, areacode);
+    if (notify != stored.notify)
+        writePref(ini, prefs::key::notify, notify);
+}
+
 QStringList readGroupFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return {};

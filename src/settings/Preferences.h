@@ -259,6 +259,24 @@ struct DialogPreferences {
     void write(IniFile& ini) const;
 };
 
+// The caller identification keys of the settings dialog's ISDN page. Read with
+// the defaults the program uses (call monitor off at fritz.box:1012, "DE", no
+// area code, desktop notice on), so the dialog shows what is in effect.
+struct CallerIdPreferences {
+    bool callmonitorEnabled = false;
+    QString callmonitorHost;
+    int callmonitorPort = 0;
+    QString country;
+    QString areacode;
+    bool notify = true;
+
+    static CallerIdPreferences read(const IniFile& ini);
+    // Writes the keys whose value differs from what ab.ini holds (defaults
+    // included), in the order above; a file that never had them stays as it
+    // was until the user changes one. Throws EIniFileException.
+    void write(IniFile& ini) const;
+};
+
 // group.txt: one group per line in the user's order. A missing file is an
 // empty list; a file that exists but cannot be read throws EInOutError, so
 // that nobody saves an empty list over groups that are only unreadable.

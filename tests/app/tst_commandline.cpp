@@ -8,6 +8,7 @@
 #include "testsupport/AppFolder.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
 
@@ -132,6 +133,35 @@ private Q_SLOTS:
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("CAPI")), qPrintable(r.out));
+    }
+
+    // With the router's call monitor switched on, --capi-info also says
+    // whether it answers; switched off, it is not mentioned.
+    void capiInfoReportsTheCallMonitor() {
+        AppFolder folder;
+        QTcpServer router;
+        QVERIFY(router.listen(QHostAddress::LocalHost));
+        const QByteArray port = QByteArray::number(router.serverPort());
+        const QStringList args{QStringLiteral("--appdir"), folder.path(),
+                               QStringLiteral("--capi-info")};
+        const QString line = QStringLiteral("Call monitor 127.0.0.1:%1: ").arg(router.serverPort());
+
+        folder.write(QStringLiteral("ab.ini"),
+                     "[callmonitor]\r\nenabled=1\r\nhost=127.0.0.1\r\nport=" + port + "\r\n");
+        Outcome o = runInProcess(BatchRegistry(), args);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains(line + QStringLiteral("reachable\n")), qPrintable(o.out));
+
+        router.close();
+        o = runInProcess(BatchRegistry(), args);
+        QCOMPARE(o.code, 0);
+        QVERIFY2(o.out.contains(line + QStringLiteral("not reachable (")), qPrintable(o.out));
+
+        folder.write(QStringLiteral("ab.ini"),
+                     "[callmonitor]\r\nenabled=0\r\nhost=127.0.0.1\r\nport=" + port + "\r\n");
+        o = runInProcess(BatchRegistry(), args);
+        QVERIFY2(!o.out.contains(QStringLiteral("Call monitor")), qPrintable(o.out));
+        QVERIFY2(o.out.contains(QStringLiteral("CAPI")), qPrintable(o.out));
     }
 
     // --help names every option that works, each with its description, and

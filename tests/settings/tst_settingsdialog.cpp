@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +67,7 @@ public:
         return {true, info->VersionText()};
     }
     QString executableFolder() const override { return exeFolder(); }
+    void settingsStored() override { ++stored; }
     void reloadGroupList() override {
         ++reloads;
         groups->clear();
@@ -83,6 +85,7 @@ public:
     TMultilanguage* engine = nullptr;
     std::unique_ptr<TCapiInfo> info;
     int reloads = 0;
+    int stored = 0;
     QStringList mainLanguages;
 };
 
@@ -243,6 +246,61 @@ private Q_SLOTS:
     }
 
     // The user's clicks follow the same rules as the loading.
+    // The router's call monitor, the home country and area code and the
+    // desktop notice: shown with the program's defaults, written once changed,
+    // applied by the main window after every close.
+    void callerIdControls() {
+        Host host(false);
+        auto dialog = open(host);
+        auto* monitor = child<QCheckBox>(*dialog, "CheckBox6");
+        auto* host22 = child<QLineEdit>(*dialog, "Edit22");
+        auto* port = child<QSpinBox>(*dialog, "SpinEdit1");
+        auto* log = child<QCheckBox>(*dialog, "CheckBox4");
+        QVERIFY(!monitor->isChecked());
+        QCOMPARE(host22->text(), QStringLiteral("fritz.box"));
+        QVERIFY(!host22->isEnabled());
+        QCOMPARE(port->value(), 1012);
+        QCOMPARE(child<QLineEdit>(*dialog, "Edit23")->text(), QStringLiteral("DE"));
+        QCOMPARE(child<QLineEdit>(*dialog, "Edit24")->text(), QString());
+        QVERIFY(child<QCheckBox>(*dialog, "CheckBox7")->isChecked());
+        showAndClose(*dialog);
+        QCOMPARE(host.stored, 1);
+        QByteArray ab = readBytes(host.file("ab.ini"));
+        for (const char* absent : {"[callmonitor]", "country=DE", "areacode=", "notify="})
+            QVERIFY2(!ab.contains(absent), absent);
+
+        // Without a CAPI driver the call log and the search offer still serve
+        // the call monitor's calls.
+        QVERIFY(!log->isEnabled());
+        monitor->setChecked(true);
+        QVERIFY(host22->isEnabled());
+        QVERIFY(log->isEnabled());
+        QVERIFY(child<DirectoryEdit>(*dialog, "AdvDirectoryEdit2")->isEnabled());
+        log->setChecked(true);
+        host22->setText(QStringLiteral(" 192.168.178.1 "));
+        port->setValue(1013);
+        child<QLineEdit>(*dialog, "Edit23")->setText(QStringLiteral("at"));
+        child<QLineEdit>(*dialog, "Edit24")->setText(QStringLiteral("01"));
+        child<QCheckBox>(*dialog, "CheckBox7")->setChecked(false);
+        showAndClose(*dialog);
+        QCOMPARE(host.stored, 2);
+        ab = readBytes(host.file("ab.ini"));
+        QVERIFY2(ab.contains("isdnlog=1\r\n"), ab.constData());
+        QVERIFY2(ab.contains("country=AT\r\nareacode=01\r\nnotify=0\r\n"), ab.constData());
+        QVERIFY2(ab.endsWith("[callmonitor]\r\nenabled=1\r\nhost=192.168.178.1\r\nport=1013\r\n"),
+                 ab.constData());
+
+        // The next start shows what was stored, the log box still usable.
+        auto again = open(host);
+        QVERIFY(child<QCheckBox>(*again, "CheckBox6")->isChecked());
+        QVERIFY(child<QCheckBox>(*again, "CheckBox4")->isChecked());
+        QVERIFY(child<QCheckBox>(*again, "CheckBox4")->isEnabled());
+        QVERIFY(!child<QCheckBox>(*again, "CheckBox3")->isChecked());
+        QCOMPARE(child<QSpinBox>(*again, "SpinEdit1")->value(), 1013);
+        QVERIFY(!child<QCheckBox>(*again, "CheckBox7")->isChecked());
+        QCOMPARE(m_errors, QStringList());
+    }
+
     void isdnBoxClicks() {
         Host host(true);
         putFile(host.file("ab.ini"), "[preferences]\r\nisdn=1\r\nisdnlog=1\r\nisdncp=1\r\n");

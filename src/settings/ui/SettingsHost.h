@@ -27,6 +27,9 @@ public:
     // Reloads the record's group-field list from daten/group.txt (called after
     // the dialog has saved it).
     virtual void reloadGroupList() = 0;
+    // After every close has stored ab.ini: settings that take effect at once
+    // (the router's call monitor, the home country and area code) are applied.
+    virtual void settingsStored() {}
     // Asked once, when the dialog is created.
     virtual IsdnStatus isdnStatus() const = 0;
     // Where adslocal.cfg lies: the executable's folder unless overridden.

@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +90,7 @@ TForm2::TForm2(SettingsHost& host, QWidget* parent) : QDialog(parent), m_host(ho
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(655, 366);
+    setFixedSize(655, 456);
 
     buildPages();
 
@@ -108,7 +110,7 @@ TForm2::~TForm2() = default;
 QGroupBox* TForm2::newPage(const char* name) {
     auto* page = new QGroupBox(this);
     page->setObjectName(QString::fromLatin1(name));
-    page->setGeometry(166, 14, 481, 337);
+    page->setGeometry(166, 14, 481, 427);
     return page;
 }
 
@@ -254,9 +256,49 @@ void TForm2::buildPages() {
             newCheckBox(page, "CheckBox5",
                         QStringLiteral("Unbekannte Nummern der Suche zur Verfügung stellen"));
         addRow(nullptr, CheckBox5);
+
+        // The router's call monitor, a source of calls beside ISDN.
+        CheckBox6 =
+            newCheckBox(page, "CheckBox6", QStringLiteral("Anrufmonitor des Routers nutzen"));
+        addRow(nullptr, CheckBox6);
+        auto* router = new QWidget(page);
+        auto* routerRow = new QHBoxLayout(router);
+        routerRow->setContentsMargins(0, 0, 0, 0);
+        Edit22 = new QLineEdit(router);
+        Edit22->setObjectName(QStringLiteral("Edit22"));
+        SpinEdit1 = new QSpinBox(router);
+        SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+        SpinEdit1->setRange(1, 65535);
+        routerRow->addWidget(Edit22, 1);
+        routerRow->addWidget(newLabel(router, "Label34", QStringLiteral("Port:")));
+        routerRow->addWidget(SpinEdit1);
+        addRow(newLabel(page, "Label33", QStringLiteral("Router:")), router);
+
+        // Numbers stored without country or area code are read as being in these.
+        auto* home = new QWidget(page);
+        auto* homeRow = new QHBoxLayout(home);
+        homeRow->setContentsMargins(0, 0, 0, 0);
+        Edit23 = new QLineEdit(home);
+        Edit23->setObjectName(QStringLiteral("Edit23"));
+        Edit23->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[A-Za-z]{0,2}")), Edit23));
+        Edit23->setMaximumWidth(48);
+        Edit24 = new QLineEdit(home);
+        Edit24->setObjectName(QStringLiteral("Edit24"));
+        Edit24->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,8}")), Edit24));
+        homeRow->addWidget(Edit23);
+        homeRow->addWidget(newLabel(home, "Label36", QStringLiteral("Ortsvorwahl:")));
+        homeRow->addWidget(Edit24, 1);
+        addRow(newLabel(page, "Label35", QStringLiteral("Landeskennung:")), home);
+
+        CheckBox7 = newCheckBox(page, "CheckBox7",
+                                QStringLiteral("Anrufe auch als Desktop-Meldung zeigen"));
+        addRow(nullptr, CheckBox7);
         grid->setRowStretch(rows.row, 1);
         grid->setColumnStretch(1, 1);
 
+        connect(CheckBox6, &QCheckBox::toggled, this, [this](bool on) { CheckBox6Click(on); });
         connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { CheckBox3Click(on); });
         connect(CheckBox4, &QCheckBox::toggled, this, [this](bool on) { CheckBox4Click(on); });
         connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) { CheckBox5Click(on); });
@@ -334,12 +376,22 @@ void TForm2::FormCreate() {
     m_edits[18]->setText(p.pdfTitle);
     m_edits[19]->setText(p.pdfAuthor);
 
+    const CallerIdPreferences c = CallerIdPreferences::read(ab);
+    Edit22->setText(c.callmonitorHost);
+    SpinEdit1->setValue(c.callmonitorPort);
+    Edit23->setText(c.country);
+    Edit24->setText(c.areacode);
+    CheckBox7->setChecked(c.notify);
+    CheckBox6->setChecked(c.callmonitorEnabled);
+    CheckBox6Click(c.callmonitorEnabled);
+
     // Each setting runs the box's rule when it changes the state, so a stored
-    // isdnlog or isdncp ticks the ISDN box too.
+    // isdnlog or isdncp ticks the ISDN box too (unless the call monitor, which
+    // they serve as well, is on).
     CheckBox3->setChecked(p.isdn);
     CheckBox4->setChecked(p.isdnlog);
     CheckBox5->setChecked(p.isdncp);
-    if (!CheckBox3->isChecked()) {
+    if (!callSourceOn()) {
         CheckBox4->setEnabled(false);
         CheckBox5->setEnabled(false);
         AdvDirectoryEdit2->setEnabled(false);
@@ -364,7 +416,7 @@ void TForm2::FormCreate() {
         CheckBox3->setEnabled(false);
         CheckBox3->setChecked(false);
         CheckBox3Click(false);
-        AdvDirectoryEdit2->setEnabled(false);
+        AdvDirectoryEdit2->setEnabled(callSourceOn());
     } else {
         CheckBox3->setEnabled(true);
         Label30->setText(isdn.text);
@@ -451,8 +503,12 @@ void TForm2::fillDisplayedGroups(const QStringList& groups) {
         ComboBox2->setCurrentIndex(ComboBox2->findText(group, Qt::MatchFixedString));
 }
 
+bool TForm2::callSourceOn() const {
+    return CheckBox3->isChecked() || CheckBox6->isChecked();
+}
+
 void TForm2::CheckBox3Click(bool checked) {
-    if (checked) {
+    if (checked || CheckBox6->isChecked()) {
         CheckBox4->setEnabled(true);
         CheckBox5->setEnabled(true);
         AdvDirectoryEdit2->setEnabled(true);
@@ -468,7 +524,7 @@ void TForm2::CheckBox3Click(bool checked) {
 // A stored log or search-offer setting implies ISDN; while ISDN is off the user
 // cannot tick these boxes, so this arises only while loading.
 void TForm2::CheckBox4Click(bool checked) {
-    if (checked && !CheckBox3->isChecked()) {
+    if (checked && !callSourceOn()) {
         CheckBox3->setChecked(true);
         AdvDirectoryEdit2->setEnabled(true);
     }
@@ -476,6 +532,14 @@ void TForm2::CheckBox4Click(bool checked) {
 
 void TForm2::CheckBox5Click(bool checked) {
     CheckBox4Click(checked);
+}
+
+// The router's call monitor: its host and port are edited only while it is on;
+// the call log and the search offer serve its calls too.
+void TForm2::CheckBox6Click(bool checked) {
+    Edit22->setEnabled(checked);
+    SpinEdit1->setEnabled(checked);
+    CheckBox3Click(CheckBox3->isChecked());
 }
 
 void TForm2::Button1Click() {
@@ -528,6 +592,16 @@ void TForm2::FormClose() {
 
     IniFile ab(AppPaths(m_host.applicationPath()).preferences());
     p.write(ab);
+
+    CallerIdPreferences c;
+    c.callmonitorEnabled = CheckBox6->isChecked();
+    c.callmonitorHost = Edit22->text().trimmed();
+    c.callmonitorPort = SpinEdit1->value();
+    c.country = Edit23->text().trimmed().toUpper();
+    c.areacode = Edit24->text().trimmed();
+    c.notify = CheckBox7->isChecked();
+    c.write(ab);
+    m_host.settingsStored();
 
     if (!m_groupsLoaded)
         return;

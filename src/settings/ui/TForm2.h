@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace kalvendo {
@@ -62,6 +63,10 @@ private:
     void CheckBox3Click(bool checked);
     void CheckBox4Click(bool checked);
     void CheckBox5Click(bool checked);
+    void CheckBox6Click(bool checked);
+    // Whether a source of calls is on (ISDN or the router's call monitor):
+    // the call log and the search offer serve both.
+    bool callSourceOn() const;
     QString caption(int pageButton) const;
     QString groupFile() const;
 
@@ -90,6 +95,12 @@ private:
     QCheckBox* CheckBox3 = nullptr; // ISDN
     QCheckBox* CheckBox4 = nullptr; // call log
     QCheckBox* CheckBox5 = nullptr; // offer unknown numbers to the search
+    QCheckBox* CheckBox6 = nullptr; // the router's call monitor
+    QLineEdit* Edit22 = nullptr;    // its host
+    QSpinBox* SpinEdit1 = nullptr;  // its port
+    QLineEdit* Edit23 = nullptr;    // home country
+    QLineEdit* Edit24 = nullptr;    // home area code
+    QCheckBox* CheckBox7 = nullptr; // desktop notice
     QListWidget* ListBox1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
