@@ -141,6 +141,11 @@ std::unique_ptr<QWidget> settingsDialog() {
     make<QPushButton>(pages[3], QStringLiteral("Button1"));
     make<QPushButton>(pages[3], QStringLiteral("Button2"));
     make<QListWidget>(pages[3], QStringLiteral("ListBox1"));
+    // The router's call monitor, home country and area code, desktop notice.
+    for (int n = 33; n <= 36; ++n)
+        make<QLabel>(pages[2], numbered("Label", n));
+    for (int n = 6; n <= 7; ++n)
+        make<QCheckBox>(pages[2], numbered("CheckBox", n));
     return w;
 }
 
@@ -201,9 +206,9 @@ void TestLangScripts::sameKeysInEverySection_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("lines");
     // The main window's count is that of the keys its controls and messages need: 71 property
-    // keys and 62 named strings.
-    QTest::newRow("form1") << QStringLiteral("form1") << 133;
-    QTest::newRow("form2") << QStringLiteral("form2") << 42;
+    // keys and 66 named strings.
+    QTest::newRow("form1") << QStringLiteral("form1") << 137;
+    QTest::newRow("form2") << QStringLiteral("form2") << 48;
     QTest::newRow("form3") << QStringLiteral("form3") << 8;
 }
 
