@@ -241,6 +241,22 @@ private Q_SLOTS:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
+    // Closing while both sources wait to try again ends at once: the program
+    // waits for no retry.
+    void closingWhileRetrying() {
+        Program p;
+        QVERIFY(p.connected());
+        p.main->callerId()->setRetryDelays(60000, 60000);
+        p.router.shutDown();
+        QTRY_COMPARE(p.panel(), kLost);
+        p.sim.setRegisterInfo(0x1108);
+        p.sim.dropConnection(p.sim.lastApplId());
+        QTRY_COMPARE(p.panel(), QStringLiteral("Verbindung zu CAPI verloren, neuer Versuch folgt"));
+        QCOMPARE(p.main->callerId()->capiRetryDelay(), 60000);
+        p.program.reset();
+        QCOMPARE(p.sim.releaseCount(), 1u);
+    }
+
     // The settings dialog's close applies the call monitor and the home area
     // code at once; nothing needs a restart.
     void settingsApplyWithoutRestart() {

@@ -601,15 +601,16 @@ void TForm2::FormClose() {
     c.areacode = Edit24->text().trimmed();
     c.notify = CheckBox7->isChecked();
     c.write(ab);
-    m_host.settingsStored();
 
-    if (!m_groupsLoaded)
-        return;
-    QStringList groups;
-    for (int i = 0; i < ListBox1->count(); ++i)
-        groups << ListBox1->item(i)->text();
-    writeGroupFile(groupFile(), groups);
-    m_host.reloadGroupList();
+    if (m_groupsLoaded) {
+        QStringList groups;
+        for (int i = 0; i < ListBox1->count(); ++i)
+            groups << ListBox1->item(i)->text();
+        writeGroupFile(groupFile(), groups);
+        m_host.reloadGroupList();
+    }
+    // Last: re-keying the number index may fail, and the groups are saved by then.
+    m_host.settingsStored();
 }
 
 void TForm2::done(int result) {
