@@ -122,6 +122,7 @@ void TForm1::bindCommands() {
     c.bind("SpeedButton4", m_links, &LinksController::SpeedButton4Click);
     c.bind("OutlookExport1", m_links, &LinksController::OutlookExport1Click);
     c.bind("AlsvCardspeichern1", m_links, &LinksController::AlsvCardspeichern1Click);
+    c.bind("AlleAlsvCardspeichern1", m_links, &LinksController::AlleAlsvCardspeichern1Click);
     c.bind("WindowsMobile1", m_links, &LinksController::WindowsMobile1Click);
 }
 

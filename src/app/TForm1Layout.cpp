@@ -135,6 +135,7 @@ void TForm1::buildMenu() {
           kSeparator,
           {"OutlookExport1", "Outlook-Export ", "F12", nullptr},
           {"AlsvCardspeichern1", "Als vCard speichern…", "", nullptr},
+          {"AlleAlsvCardspeichern1", "Alle angezeigten als vCard speichern…", "", nullptr},
           {"WindowsMobile1", "Windows Mobile", "", nullptr}}},
         {"Datenbank1",
          "Datenbank",

@@ -4,11 +4,19 @@
 #include "addressbook/ui/DBControls.h"
 #include "addressbook/ui/FieldsPanel.h"
 #include "app/TForm1.h"
+#include "common/CommandProgress.h"
+#include "output/vcard/VCardReader.h"
 #include "testsupport/DialogRecorder.h"
 #include "testsupport/ProgramFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QLibrary>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdint>
@@ -38,7 +46,9 @@ private Q_SLOTS:
     void contactExport();
     void contactExportWithoutHandlerOrWithBadBirthday();
     void saveAsVCard();
+    void saveAllShownAsVCard();
     void windowsMobile();
+    void windowsMobileSlowDevice();
 };
 
 void TestLinkCommands::buttons_data() {
@@ -230,6 +240,63 @@ void TestLinkCommands::saveAsVCard() {
     QVERIFY(launches.urls.isEmpty());
 }
 
+// Every row the grid shows, in its order and within the group filter, as one
+// file that our reader and vobject read back.
+void TestLinkCommands::saveAllShownAsVCard() {
+    AppFolder folder;
+    folder.write(QStringLiteral("ab.ini"), "[preferences]\r\nlanguage=German\r\ngroup=Freunde\r\n");
+    folder.addRecords({{"Zander", "Zoe", "Freunde"},
+                       {"Adler", "Anna", "Familie"},
+                       {"Berg", "Ben; \\Jr.", "Freunde"},
+                       {"Cäsar", "Carl", "Freunde"}});
+    ProgramFixture p(folder);
+    DialogRecorder dialogs;
+    FileDialogRecorder files;
+    QAction* entry = p.main->action(QStringLiteral("AlleAlsvCardspeichern1"));
+    QVERIFY(entry->isEnabled());
+    QCOMPARE(entry->text(), s("Alle angezeigten als vCard speichern…"));
+    setShown(p, fName, s("Ungespeichert")); // the grid shows stored values
+
+    const QString target = folder.path() + QStringLiteral("alle");
+    entry->trigger(); // cancelled: nothing written
+    QCOMPARE(files.asked.size(), 1);
+    QVERIFY(files.asked.first().start.endsWith(s("/Adressen.vcf")));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".vcf")));
+    files.answerNext(target);
+    entry->trigger();
+    QVERIFY(dialogs.shown.isEmpty());
+
+    const QStringList expected{s("Berg|Ben; \\Jr."), s("Cäsar|Carl"), s("Zander|Zoe")};
+    QStringList ours;
+    VCardReader reader(target + QStringLiteral(".vcf"));
+    while (auto r = reader.next())
+        ours << (*r)[fName] + u'|' + (*r)[fVorname];
+    QCOMPARE(ours, expected);
+
+    // Debian's interpreter first: python3-vobject installs the module for it.
+    QString python;
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"),
+                                     QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+        if (python.isEmpty() && !candidate.isEmpty() &&
+            QProcess::execute(candidate,
+                              {QStringLiteral("-c"), QStringLiteral("import vobject")}) == 0)
+            python = candidate;
+    }
+    if (python.isEmpty())
+        QSKIP("python3-vobject is not installed: the file was checked with our reader only");
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"),
+                      QStringLiteral("import sys, vobject\n"
+                                     "for c in vobject.readComponents(open(sys.argv[1], "
+                                     "encoding='utf-8', newline='').read(), validate=True):\n"
+                                     "    print(c.n.value.family + '|' + c.n.value.given)\n"),
+                      target + QStringLiteral(".vcf")});
+    QVERIFY(py.waitForFinished(30000));
+    QCOMPARE(py.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             expected);
+}
+
 void TestLinkCommands::windowsMobile() {
     AppFolder folder;
     folder.write(QStringLiteral("ab.ini"), "[preferences]\r\nlanguage=German\r\n");
@@ -255,6 +322,50 @@ void TestLinkCommands::windowsMobile() {
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.first().text, s("oki"));
     qunsetenv("KALVENDO_RAPI_LIBRARY");
+}
+
+// A device that takes its time: the window keeps running its event loop
+// under a busy dialog and a wait cursor, and the answer still arrives.
+void TestLinkCommands::windowsMobileSlowDevice() {
+    AppFolder folder;
+    folder.write(QStringLiteral("ab.ini"), "[preferences]\r\nlanguage=German\r\n");
+    ProgramFixture p(folder);
+    DialogRecorder dialogs;
+    qputenv("KALVENDO_RAPI_LIBRARY", qgetenv("KALVENDO_RAPIFAKE"));
+    QLibrary fake(qEnvironmentVariable("KALVENDO_RAPIFAKE"));
+    using Set = void (*)(std::int32_t, std::int32_t, int);
+    const auto set = reinterpret_cast<Set>(fake.resolve("rapifake_set"));
+    QVERIFY(set);
+    set(0, 0, 1200);
+
+    QList<int> busyMaximum;
+    QString label;
+    setProgressWatcher([&](QProgressDialog& d) {
+        busyMaximum << d.maximum();
+        label = d.labelText();
+    });
+    int ticks = 0;
+    bool waitCursor = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        ++ticks;
+        waitCursor = waitCursor || (QApplication::overrideCursor() &&
+                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
+    timer.start();
+    p.main->action(QStringLiteral("WindowsMobile1"))->trigger();
+    timer.stop();
+    setProgressWatcher({});
+    qunsetenv("KALVENDO_RAPI_LIBRARY");
+
+    QCOMPARE(busyMaximum, QList<int>{0});
+    QCOMPARE(label, s("Windows-Mobile-Gerät wird gesucht …"));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY(waitCursor);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.first().text, s("oki"));
 }
 
 QTEST_MAIN(TestLinkCommands)

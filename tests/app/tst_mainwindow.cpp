@@ -124,7 +124,8 @@ private Q_SLOTS:
         AppFolder folder;
         prefs(folder, "");
         Program p(folder);
-        const QStringList implemented = {QStringLiteral("AlsvCardspeichern1"),
+        const QStringList implemented = {QStringLiteral("AlleAlsvCardspeichern1"),
+                                         QStringLiteral("AlsvCardspeichern1"),
                                          QStringLiteral("Beenden1"),
                                          QStringLiteral("Datenpacken1"),
                                          QStringLiteral("Datensatzlschen1"),
@@ -164,7 +165,7 @@ private Q_SLOTS:
         }
         enabled.sort();
         QCOMPARE(enabled, implemented);
-        QCOMPARE(all.size(), 20); // every menu entry was looked at
+        QCOMPARE(all.size(), 21); // every menu entry was looked at
 
         QStringList enabledButtons;
         for (const QToolButton* b : p.main->findChildren<QToolButton*>()) {

@@ -68,7 +68,8 @@ std::unique_ptr<QMainWindow> mainWindow() {
           QStringLiteral("nderungenspeichern1"), QString(), QStringLiteral("Import1"),
           QStringLiteral("Export1"), QString(), QStringLiteral("SucheimInternet1"),
           QStringLiteral("SucheinDatenstzen1"), QString(), QStringLiteral("OutlookExport1"),
-          QStringLiteral("AlsvCardspeichern1"), QStringLiteral("WindowsMobile1")}},
+          QStringLiteral("AlsvCardspeichern1"), QStringLiteral("AlleAlsvCardspeichern1"),
+          QStringLiteral("WindowsMobile1")}},
         {"Datenbank1",
          {QStringLiteral("Sichern1"), QStringLiteral("Wiederherstellen1"), QString(),
           QStringLiteral("Nummernaufbereiten1"), QString(), QStringLiteral("Drucken1")}},
@@ -205,9 +206,9 @@ void TestLangScripts::sections() {
 void TestLangScripts::sameKeysInEverySection_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("lines");
-    // The main window's count is that of the keys its controls and messages need: 71 property
-    // keys and 66 named strings.
-    QTest::newRow("form1") << QStringLiteral("form1") << 137;
+    // The main window's count is that of the keys its controls and messages need: 72 property
+    // keys and 71 named strings.
+    QTest::newRow("form1") << QStringLiteral("form1") << 143;
     QTest::newRow("form2") << QStringLiteral("form2") << 48;
     QTest::newRow("form3") << QStringLiteral("form3") << 8;
 }

@@ -1,17 +1,20 @@
 // The output commands of the whole program: print, export and import run from
 // the main window's menu with the dialogs answered through the seams.
 #include "addressbook/Fields.h"
+#include "common/CommandProgress.h"
 #include "common/IniFile.h"
 #include "common/StatusBar.h"
 #include "output/export/FileExport.h"
 #include "output/import/FileImport.h"
 #include "output/ui/TForm4.h"
 #include "testsupport/DialogRecorder.h"
+#include "testsupport/Files.h"
 #include "testsupport/ProgramFixture.h"
 #include "testsupport/Records.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +160,53 @@ private Q_SLOTS:
         files.answerNext(QStringLiteral("/nonexistent/dir/liste.csv"));
         trigger(p, QStringLiteral("Export1"));
         QCOMPARE(errors.classes, QStringList{QStringLiteral("EFCreateError")});
+    }
+
+    // Cancelling the progress writes nothing: an existing file keeps its
+    // bytes, a new name is never created, no temporary file is left behind.
+    void exportCancelledByProgress_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << 0 << QStringLiteral("xlsx");
+        QTest::newRow("csv") << 2 << QStringLiteral("csv");
+        QTest::newRow("html") << 3 << QStringLiteral("html");
+    }
+    void exportCancelledByProgress() {
+        QFETCH(int, format);
+        QFETCH(QString, suffix);
+        AppFolder folder;
+        folder.addRecords({{"Adler", "Anna", ""}, {"Berg", "Ben", ""}});
+        setFormat(folder, format);
+        ProgramFixture p(folder);
+        CaughtErrors errors;
+        DialogRecorder dialogs(DialogResult::Yes);
+        FileDialogRecorder files;
+        int updates = 0;
+        setProgressWatcher([&updates](QProgressDialog& d) {
+            ++updates;
+            d.cancel();
+        });
+        QTemporaryDir out;
+        const QString existing = out.filePath(QStringLiteral("alt.") + suffix);
+        // A workbook we could extend, else plain bytes.
+        const QByteArray old =
+            format == 0 ? bytesOf(testDataFile(QStringLiteral("two-sheets.xlsx"))) : "alt";
+        QVERIFY(!old.isEmpty());
+        putFile(existing, old);
+        const QString fresh = out.filePath(QStringLiteral("neu.") + suffix);
+        files.answerNext(existing);
+        trigger(p, QStringLiteral("Export1"));
+        files.answerNext(fresh);
+        trigger(p, QStringLiteral("Export1"));
+        setProgressWatcher({});
+
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(updates, 2);
+        QCOMPARE(dialogs.shown.size(), 1); // replacing the existing file
+        QCOMPARE(bytesOf(existing), old);
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(existing).fileName()});
     }
 
     // CSV and vCard: appended, the count in panel 1, the last record current.

@@ -1,5 +1,6 @@
 #include "output/ui/ExportController.h"
 
+#include "common/CommandProgress.h"
 #include "common/FileDialogs.h"
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
@@ -10,7 +11,6 @@
 #include "settings/Preferences.h"
 
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace kalvendo {
 
@@ -41,12 +41,8 @@ void ExportController::ToolButton6Click() {
             return;
     }
 
-    QProgressDialog progress(m_ctx.window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setWindowTitle(m_ctx.text("Export1.Caption"));
-    progress.setLabelText(m_ctx.text("exportprogress"));
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
+    CommandProgress progress(m_ctx.window, m_ctx.text("Export1.Caption"),
+                             m_ctx.text("exportprogress"));
 
     ExportOptions options;
     options.html.title = QStringLiteral("Adressen");
@@ -55,9 +51,7 @@ void ExportController::ToolButton6Click() {
         gridHeaders([this](const QString& key) { return m_ctx.lng->GetString(key); },
                     readPref(ab, prefs::startup::definably));
     options.progress = [&progress](qint64 done, qint64 total) {
-        progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
-        progress.setValue(int(qMin<qint64>(done, INT_MAX)));
-        return !progress.wasCanceled();
+        return progress.update(done, total);
     };
     options.pdf = [this](const QString& path) { m_reports->exportPdf(path); };
     exportTable(*m_ctx.table, file, configured, options);

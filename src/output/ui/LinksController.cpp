@@ -1,7 +1,9 @@
 #include "output/ui/LinksController.h"
 
+#include "addressbook/AddressTable.h"
 #include "addressbook/Fields.h"
 #include "addressbook/ui/FieldsPanel.h"
+#include "common/CommandProgress.h"
 #include "common/FileDialogs.h"
 #include "common/IniFile.h"
 #include "common/Launcher.h"
@@ -15,8 +17,12 @@
 #include "settings/Preferences.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
@@ -82,27 +88,72 @@ void LinksController::OutlookExport1Click() {
     m_ctx.setCaption(contactExportDoneCaption(record));
 }
 
+QString LinksController::chooseVCardFile(const char* entryName, const QString& suggested) const {
+    QString caption;
+    if (const QAction* entry = m_ctx.window->findChild<QAction*>(QString::fromLatin1(entryName)))
+        caption = entry->text().remove(u'&').remove(u'…');
+    QString path = chooseSaveFile(m_ctx.window, caption, QDir::home().filePath(suggested),
+                                  QStringLiteral("vCard (*.vcf)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".vcf");
+    return path;
+}
+
 void LinksController::AlsvCardspeichern1Click() {
     const Record record = m_ctx.fields->shownRecord();
-    QString caption;
-    if (const QAction* entry =
-            m_ctx.window->findChild<QAction*>(QStringLiteral("AlsvCardspeichern1")))
-        caption = entry->text().remove(u'&').remove(u'…');
-    QString path =
-        chooseSaveFile(m_ctx.window, caption, QDir::home().filePath(contactFileName(record)),
-                       QStringLiteral("vCard (*.vcf)"));
+    const QString path = chooseVCardFile("AlsvCardspeichern1", contactFileName(record));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".vcf");
     VCardFileWriter writer(path);
     writer.add(record);
     writer.commit();
 }
 
+void LinksController::AlleAlsvCardspeichern1Click() {
+    const QString path = chooseVCardFile("AlleAlsvCardspeichern1", QStringLiteral("Adressen.vcf"));
+    if (path.isEmpty())
+        return;
+    // The rows as the grid shows them, stored values in the current order and
+    // within the group filter; a cancel or an error leaves the file as it was.
+    const AddressTable& table = *m_ctx.table;
+    const qint64 rows = table.rowCount();
+    CommandProgress progress(m_ctx.window, m_ctx.text("AlleAlsvCardspeichern1.Caption"),
+                             m_ctx.text("vcardprogress"));
+    VCardFileWriter writer(path);
+    for (qint64 row = 0; row < rows; ++row) {
+        if (row % 256 == 0 && !progress.update(row, rows))
+            return;
+        Record record;
+        for (int f = 0; f < kShownFieldCount; ++f)
+            record[static_cast<size_t>(f)] = table.value(int(row), f);
+        writer.add(record);
+    }
+    if (!progress.update(rows, rows))
+        return;
+    writer.commit();
+}
+
 void LinksController::WindowsMobile1Click() {
     auto rapi = std::make_unique<RapiConnection>();
-    if (!rapi->connect(5000))
+    bool connected = false;
+    {
+        // The probe may wait 5 s for a device; the window keeps painting
+        // meanwhile, but takes no input, so no second command starts.
+        CommandProgress progress(m_ctx.window, QStringLiteral("Windows Mobile"),
+                                 m_ctx.text("mobileprobe"));
+        progress.setBusy();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        RapiConnection* connection = rapi.get();
+        std::unique_ptr<QThread> probe(
+            QThread::create([connection, &connected] { connected = connection->connect(5000); }));
+        QEventLoop loop;
+        QObject::connect(probe.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        probe->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        probe->wait();
+    }
+    if (!connected)
         return; // no library or no device: nothing to say
     m_rapi = std::move(rapi);
     messageDlg(QStringLiteral("oki"), DialogKind::Information, DialogButtons::Ok);

@@ -26,9 +26,15 @@ public:
     void SpeedButton4Click(); // map
     void OutlookExport1Click();
     void AlsvCardspeichern1Click();
+    // Every record the grid shows, as one .vcf file.
+    void AlleAlsvCardspeichern1Click();
     void WindowsMobile1Click();
 
 private:
+    // The save dialog for a .vcf file, titled as the menu entry; ".vcf" added
+    // to a name without suffix. Empty when cancelled.
+    QString chooseVCardFile(const char* entryName, const QString& suggested) const;
+
     MainWindowContext m_ctx;
     // The exported contacts stay until the program ends: the contacts program
     // may read them long after it was handed the file.
