@@ -6,6 +6,7 @@
 #include "common/StatusBar.h"
 #include "output/export/FileExport.h"
 #include "output/import/FileImport.h"
+#include "output/ui/CaptionMappingDialog.h"
 #include "output/ui/TForm4.h"
 #include "testsupport/DialogRecorder.h"
 #include "testsupport/Files.h"
@@ -14,8 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -43,6 +47,18 @@ void setFormat(const AppFolder& folder, int format) {
 
 AddressTable& tableOf(const ProgramFixture& p) {
     return *p.main->context().table;
+}
+
+// Every row of the table in its order, the fields Name .. hsuche joined by "|".
+QStringList rowsOf(const AddressTable& t) {
+    QStringList rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList values;
+        for (int f = 0; f < kFieldCount; ++f)
+            values << t.value(r, f);
+        rows << values.join(u'|');
+    }
+    return rows;
 }
 
 const QByteArray kTwoRows = "Adler,Anna,,,,,,,,,,,,,\r\nBerg,Ben,,,,,,,,,,,,,\r\n";
@@ -280,6 +296,89 @@ private Q_SLOTS:
         const qint64 count = tableOf(p).recordCount();
         QVERIFY2(count > 1 && count < 200001, qPrintable(QString::number(count)));
         QCOMPARE(p.main->statusPanels()->panelText(1), QString::number(count));
+    }
+
+    // A caption line opens the mapping dialog, preset to the fields the
+    // captions name: Cancel imports nothing, OK imports as --import does, a
+    // changed choice is honoured. A file without captions is never asked about.
+    void importCaptionMapping() {
+        AppFolder folder;
+        folder.addRecords({{"Adler", "Anna", ""}});
+        ProgramFixture p(folder);
+        CaughtErrors errors;
+        FileDialogRecorder files;
+        QTemporaryDir in;
+        const QString csv = in.filePath(QStringLiteral("kontakte.csv"));
+        putFile(csv, "Last Name,First Name,Mobile Phone,Notes\r\n"
+                     "Muster,Erika,0170 1,egal\r\nZorn,Udo,0171 2,x\r\n");
+        const QString plain = in.filePath(QStringLiteral("plain.csv"));
+        putFile(plain, "Berg,Ben,,,,,,030 9\r\n");
+
+        int asked = 0;
+        std::function<bool(CaptionMappingDialog&)> answer;
+        setCaptionMappingAnswerer([&](CaptionMappingDialog& d) {
+            ++asked;
+            return answer(d);
+        });
+        const auto restore = qScopeGuard([] { setCaptionMappingAnswerer({}); });
+
+        // What the dialog shows: captions, rows, the preset choices.
+        QStringList shown;
+        answer = [&shown](CaptionMappingDialog& d) {
+            shown << d.windowTitle() << QString::number(d.columnCount())
+                  << d.table()->horizontalHeaderItem(0)->text() << d.table()->item(1, 0)->text()
+                  << d.table()->item(2, 3)->text();
+            for (int c = 0; c < d.columnCount(); ++c)
+                shown << d.fieldChoice(c)->currentText() + u'=' +
+                             d.fieldChoice(c)->currentData().toString();
+            return false;
+        };
+        files.answerNext(csv);
+        trigger(p, QStringLiteral("Import1"));
+        QCOMPARE(asked, 1);
+        QCOMPARE(tableOf(p).recordCount(), 1);
+        QCOMPARE(shown, QStringList({QStringLiteral("Spalten zuordnen"), QStringLiteral("4"),
+                                     QStringLiteral("Last Name"), QStringLiteral("Muster"),
+                                     QStringLiteral("x"), QStringLiteral("Name=0"),
+                                     QStringLiteral("Vorname=1"), QStringLiteral("Mobil=8"),
+                                     QString::fromUtf8("— nicht importieren —=-1")}));
+
+        // The defaults give what the command line's import gives.
+        answer = [](CaptionMappingDialog&) { return true; };
+        files.answerNext(csv);
+        trigger(p, QStringLiteral("Import1"));
+        QCOMPARE(asked, 2);
+        AppFolder other;
+        other.addRecords({{"Adler", "Anna", ""}});
+        {
+            AddressTable t;
+            t.connectFolder(other.data());
+            t.open();
+            importFile(t, csv);
+            QCOMPARE(rowsOf(tableOf(p)), rowsOf(t));
+        }
+        QCOMPARE(tableOf(p).recordCount(), 3);
+        QVERIFY(
+            rowsOf(tableOf(p)).contains(QStringLiteral("Muster|Erika|||||||0170 1||||||||01701")));
+
+        // Mobile Phone into Telefon, Notes into the user-defined field.
+        answer = [](CaptionMappingDialog& d) {
+            d.fieldChoice(2)->setCurrentIndex(d.fieldChoice(2)->findData(int(fTelefon)));
+            d.fieldChoice(3)->setCurrentIndex(d.fieldChoice(3)->findData(int(fDefinierbar)));
+            return true;
+        };
+        files.answerNext(csv);
+        trigger(p, QStringLiteral("Import1"));
+        QCOMPARE(asked, 3);
+        QCOMPARE(tableOf(p).recordCount(), 5);
+        QVERIFY(rowsOf(tableOf(p)).contains(QStringLiteral("Zorn|Udo||||||0171 2|||x|||||01712|")));
+
+        files.answerNext(plain);
+        trigger(p, QStringLiteral("Import1"));
+        QCOMPARE(asked, 3);
+        QCOMPARE(tableOf(p).recordCount(), 6);
+        QVERIFY(rowsOf(tableOf(p)).contains(QStringLiteral("Berg|Ben||||||030 9||||||||0309|")));
+        QCOMPARE(errors.messages, QStringList());
     }
 
     // A cancelled dialog imports nothing; an unreadable file reaches the handler.

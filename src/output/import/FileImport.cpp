@@ -16,8 +16,12 @@ QString importDefaultSuffix() {
     return QStringLiteral("csv");
 }
 
+bool isVCardFile(const QString& path) {
+    return QFileInfo(path).suffix().compare(u"vcf", Qt::CaseInsensitive) == 0;
+}
+
 ImportResult importFile(AddressTable& table, const QString& path, const ImportOptions& options) {
-    if (QFileInfo(path).suffix().compare(u"vcf", Qt::CaseInsensitive) == 0) {
+    if (isVCardFile(path)) {
         VCardSource source(path);
         return importRecords(table, source, options.progress);
     }

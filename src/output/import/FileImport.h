@@ -13,6 +13,9 @@ class AddressTable;
 QString importDialogFilter();
 QString importDefaultSuffix();
 
+// A vCard file, by its suffix; any other file is read as comma-separated text.
+bool isVCardFile(const QString& path);
+
 struct ImportOptions {
     QString userLabel; // the user's name for the user-defined field (preference definably)
     ImportProgressFn progress;
