@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # storage, collation, files
   libsqlite3-dev sqlite3 libicu-dev libgcab-dev libzip-dev libqpdf-dev
+  # the map window's embedded browser (the build leaves it out when absent)
+  qt6-webengine-dev
   # CAPI 2.0 driver library (loaded at run time)
   libcapi20-3
   # caller identification: number matching; a private session bus for the notice test

@@ -120,6 +120,9 @@ inline constexpr PrefKey searchInvers{"search", "invers", PrefType::String};
 
 // [map]: the map service (host and path) asked for an address; never written.
 inline constexpr PrefKey mapUrl{"map", "url", PrefType::String};
+// Whether a build with an embedded browser shows the map in its own window (1)
+// or in the system browser (0); never written.
+inline constexpr PrefKey mapWindow{"map", "window", PrefType::Boolean};
 } // namespace key
 
 // What each reader passes as its default. A reader that is not listed here
@@ -203,6 +206,7 @@ inline const StringRead pdfAuthor{key::pdfAuthor, {}};
 // Map button and map window, at each showing: empty means OpenStreetMap.
 namespace map {
 inline const StringRead url{key::mapUrl, {}};
+inline const BoolRead window{key::mapWindow, true};
 } // namespace map
 
 // Backup, at each run.

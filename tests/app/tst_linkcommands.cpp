@@ -91,7 +91,8 @@ void TestLinkCommands::buttons_data() {
         << QByteArray() << refused;
 }
 
-// Each button reads the edit fields as shown, saved or not.
+// Each button reads the edit fields as shown, saved or not. The map goes to
+// the system browser here (map/window=0); the map window has its own test.
 void TestLinkCommands::buttons() {
     QFETCH(QByteArray, mapUrl);
     QFETCH(int, field);
@@ -102,7 +103,7 @@ void TestLinkCommands::buttons() {
 
     AppFolder folder;
     folder.write(QStringLiteral("ab.ini"),
-                 "[preferences]\r\nlanguage=German\r\n[map]\r\nurl=" + mapUrl + "\r\n");
+                 "[preferences]\r\nlanguage=German\r\n[map]\r\nwindow=0\r\nurl=" + mapUrl + "\r\n");
     folder.addRecord({{fName, "Muster"}, {fNr, "7"}, {fPLZ, "12345"}, {fWohnort, "Bad Orb"}});
     ProgramFixture p(folder);
     DialogRecorder dialogs;
@@ -124,7 +125,8 @@ void TestLinkCommands::buttons() {
 // A record with every field empty: mail and web warn, the map searches for nothing.
 void TestLinkCommands::allFieldsEmpty() {
     AppFolder folder;
-    folder.write(QStringLiteral("ab.ini"), "[preferences]\r\nlanguage=German\r\n");
+    folder.write(QStringLiteral("ab.ini"),
+                 "[preferences]\r\nlanguage=German\r\n[map]\r\nwindow=0\r\n");
     folder.addRecord({{fName, ""}});
     ProgramFixture p(folder);
     DialogRecorder dialogs;

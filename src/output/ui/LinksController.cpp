@@ -12,6 +12,7 @@
 #include "lang/Multilanguage.h"
 #include "output/links/Links.h"
 #include "output/mobile/RapiConnection.h"
+#include "output/ui/TForm6.h"
 #include "output/vcard/ContactExport.h"
 #include "output/vcard/VCardWriter.h"
 #include "settings/Preferences.h"
@@ -68,7 +69,21 @@ void LinksController::SpeedButton4Click() {
     const IniFile ab(m_ctx.paths().preferences());
     const MapQuery query{r[fStrasse], r[fNr], r[fPLZ], r[fWohnort],
                          m_ctx.lng ? m_ctx.lng->Language() : QString()};
-    openWebAddress(m_ctx, mapAddress(readPref(ab, prefs::map::url), query));
+    const WebAddress address = mapAddress(readPref(ab, prefs::map::url), query);
+    if (address.ok() && readPref(ab, prefs::map::window) && TForm6::canEmbed()) {
+        mapWindow()->showMap(address.url, m_ctx.text("SpeedButton4.Hint"));
+        return;
+    }
+    openWebAddress(m_ctx, address);
+}
+
+TForm6* LinksController::mapWindow() {
+    // The program creates the window at start-up beside the main window.
+    if (!m_map)
+        m_map = m_ctx.window->findChild<TForm6*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!m_map)
+        m_map = new TForm6(m_ctx.window);
+    return m_map;
 }
 
 void LinksController::OutlookExport1Click() {
