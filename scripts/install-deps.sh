@@ -17,7 +17,9 @@ PACKAGES=(
   # caller identification: number matching; a private session bus for the notice test
   libphonenumber-dev dbus
   # running offscreen / under X for screenshots
-  xvfb xauth libxkbcommon-x11-0 fonts-dejavu-core
+  xvfb xauth libxkbcommon-x11-0 fonts-dejavu-core imagemagick
+  # the window's icons: a freedesktop icon theme and Qt's SVG image and icon plugins
+  breeze-icon-theme libqt6svg6
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # independent readers used by tests

@@ -12,6 +12,7 @@
 #include "callerid/ui/CallerIdController.h"
 #include "capi/CapiInfo.h"
 #include "common/CommandGuard.h"
+#include "common/DesignSize.h"
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
 #include "common/StatusBar.h"
@@ -80,8 +81,9 @@ TForm1::TForm1(Options options, QWidget* parent)
     m_maintenance->setObjectName(QStringLiteral("MaintenanceController"));
     bindCommands();
 
-    // Client area 886 x 538; it cannot be made smaller than that.
-    setMinimumSize(886, 538);
+    // Client area 886 x 538; it cannot be made smaller than that, nor than
+    // its texts need in the current language.
+    followLayoutMinimum(this, QSize(886, 538), Resizable::Yes);
     resize(886, 538);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -7,9 +7,11 @@
 #include "addressbook/ui/FieldsPanel.h"
 #include "common/CommandTable.h"
 #include "common/StatusBar.h"
+#include "common/ThemeIcon.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,14 +26,14 @@ namespace kalvendo {
 
 namespace {
 
-QToolButton* addToolButton(QToolBar* bar, const char* name, const QString& hint,
-                           QStyle::StandardPixmap icon) {
+QToolButton* addToolButton(QToolBar* bar, const char* name, const QString& hint, const char* icon,
+                           QStyle::StandardPixmap lastResort) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
-    b->setIcon(bar->style()->standardIcon(icon));
-    b->setIconSize(QSize(32, 32));
-    b->setFixedSize(46, 46);
+    b->setIcon(themeIcon(QString::fromLatin1(icon), lastResort));
+    b->setIconSize(bar->iconSize());
+    b->setMinimumSize(46, 46);
     b->setAutoRaise(true);
     b->setEnabled(false); // the command table enables what has code
     bar->addWidget(b);
@@ -52,6 +54,23 @@ struct Menu {
 };
 constexpr Entry kSeparator{nullptr, nullptr, nullptr, nullptr};
 
+// The tool bar never moves buttons into its overflow menu: it is as wide as
+// its buttons and the search panel need in the current language, and the
+// window's minimum grows with it.
+class ToolBarWidth : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+            auto* bar = static_cast<QToolBar*>(watched);
+            const int width = bar->sizeHint().width();
+            if (bar->minimumWidth() != width)
+                bar->setMinimumWidth(width);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void TForm1::buildToolBar() {
@@ -67,24 +86,25 @@ void TForm1::buildToolBar() {
     struct Button {
         const char* name; // nullptr: a separator
         const char* hint;
-        QStyle::StandardPixmap icon;
+        const char* icon; // its name in the icon theme
+        QStyle::StandardPixmap lastResort;
     };
     static const Button buttons[] = {
-        {"ToolButton1", "Neuer Datensatz (F2)", QStyle::SP_FileIcon},
-        {"ToolButton2", "Datensatz löschen (F3)", QStyle::SP_TrashIcon},
-        {"ToolButton3", "Änderungen speichern (F4)", QStyle::SP_DialogSaveButton},
-        {nullptr, nullptr, {}},
-        {"ToolButton5", "Daten importieren (F5)", QStyle::SP_ArrowDown},
-        {"ToolButton6", "Daten exportieren (F6)", QStyle::SP_ArrowUp},
-        {"ToolButton7", "Datenbank sichern (F7)", QStyle::SP_DriveHDIcon},
-        {nullptr, nullptr, {}},
-        {"ToolButton8", "Suche im Internet (F8)", QStyle::SP_DriveNetIcon},
-        {"ToolButton9", "Drucken (Strg+P)", QStyle::SP_FileDialogDetailedView},
-        {"ToolButton10", "Einstellungen (F9)", QStyle::SP_FileDialogInfoView},
+        {"ToolButton1", "Neuer Datensatz (F2)", "document-new", QStyle::SP_FileIcon},
+        {"ToolButton2", "Datensatz löschen (F3)", "edit-delete", QStyle::SP_TrashIcon},
+        {"ToolButton3", "Änderungen speichern (F4)", "document-save", QStyle::SP_DialogSaveButton},
+        {nullptr, nullptr, nullptr, {}},
+        {"ToolButton5", "Daten importieren (F5)", "document-import", QStyle::SP_ArrowDown},
+        {"ToolButton6", "Daten exportieren (F6)", "document-export", QStyle::SP_ArrowUp},
+        {"ToolButton7", "Datenbank sichern (F7)", "backup", QStyle::SP_DriveHDIcon},
+        {nullptr, nullptr, nullptr, {}},
+        {"ToolButton8", "Suche im Internet (F8)", "globe", QStyle::SP_DriveNetIcon},
+        {"ToolButton9", "Drucken (Strg+P)", "document-print", QStyle::SP_FileDialogDetailedView},
+        {"ToolButton10", "Einstellungen (F9)", "configure", QStyle::SP_FileDialogInfoView},
     };
     for (const Button& b : buttons) {
         if (b.name)
-            addToolButton(ToolBar1, b.name, QString::fromUtf8(b.hint), b.icon);
+            addToolButton(ToolBar1, b.name, QString::fromUtf8(b.hint), b.icon, b.lastResort);
         else
             ToolBar1->addSeparator();
     }
@@ -99,6 +119,8 @@ void TForm1::buildToolBar() {
     label13->setObjectName(QStringLiteral("Label13"));
     Edit1 = new QLineEdit(panel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Long search captions (Spanish) must leave room for the search term.
+    Edit1->setMinimumWidth(18 * Edit1->fontMetrics().averageCharWidth());
     auto* label14 = new QLabel(QStringLiteral("Feld:"), panel);
     label14->setObjectName(QStringLiteral("Label14"));
     ComboBox1 = new QComboBox(panel);
@@ -111,7 +133,8 @@ void TForm1::buildToolBar() {
     ToolBar1->addWidget(panel);
 
     addToolButton(ToolBar1, "ToolButton4", QStringLiteral("Datensätze durchsuchen (F10)"),
-                  QStyle::SP_FileDialogContentsView);
+                  "edit-find", QStyle::SP_FileDialogContentsView);
+    ToolBar1->installEventFilter(new ToolBarWidth(ToolBar1));
 }
 
 void TForm1::buildMenu() {

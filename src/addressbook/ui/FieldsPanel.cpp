@@ -4,6 +4,7 @@
 #include "addressbook/Fields.h"
 #include "addressbook/ui/DBControls.h"
 #include "common/LocaleFormat.h"
+#include "common/ThemeIcon.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -53,14 +54,22 @@ TFieldsPanel::TFieldsPanel(AddressTable* table, QWidget* parent) : QWidget(paren
     const std::array<const char*, 5> hints = {"", "Brief verfassen an...", "E-Mail verfassen an...",
                                               "Internetseite besuchen...",
                                               "Adresse in Google Maps suchen"};
+    const std::array<const char*, 5> icons = {"", "document-edit", "mail-message-new", "link",
+                                              "find-location"};
+    // Shown only when no icon theme has the icon.
     const std::array<const char*, 5> marks = {"", "\u2709", "@", "www", "\u2316"};
     for (int n = 1; n <= 4; ++n) {
         auto* b = new QToolButton(this);
         b->setObjectName(name("SpeedButton", n));
         b->setToolTip(QString::fromUtf8(hints[size_t(n)]));
-        b->setText(QString::fromUtf8(marks[size_t(n)]));
+        const QIcon icon = themeIcon(QString::fromLatin1(icons[size_t(n)]));
+        if (icon.isNull())
+            b->setText(QString::fromUtf8(marks[size_t(n)]));
+        else
+            b->setIcon(icon);
+        b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
-        b->setFixedSize(25, 22);
+        b->setMinimumSize(25, 22);
         // Their commands belong to the letter and link features.
         b->setEnabled(false);
         m_speed[size_t(n)] = b;

@@ -3,8 +3,10 @@
 #include "addressbook/GroupFilter.h"
 #include "common/AppPaths.h"
 #include "common/CommandGuard.h"
+#include "common/DesignSize.h"
 #include "common/IniFile.h"
 #include "common/MessageDialog.h"
+#include "common/ThemeIcon.h"
 #include "lang/Multilanguage.h"
 #include "lang/Scripts.h"
 #include "settings/Preferences.h"
@@ -23,6 +25,7 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,9 +93,8 @@ TForm2::TForm2(SettingsHost& host, QWidget* parent) : QDialog(parent), m_host(ho
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(655, 456);
-
     buildPages();
+    followLayoutMinimum(this, QSize(655, 456), Resizable::No);
 
     // The sync exists before the engine is loaded, so every later language
     // change goes through it to all windows.
@@ -110,13 +112,13 @@ TForm2::~TForm2() = default;
 QGroupBox* TForm2::newPage(const char* name) {
     auto* page = new QGroupBox(this);
     page->setObjectName(QString::fromLatin1(name));
-    page->setGeometry(166, 14, 481, 427);
     return page;
 }
 
 void TForm2::buildPages() {
     const QString captions[4] = {QStringLiteral("Nutzerdaten"), QStringLiteral("Programm"),
                                  QStringLiteral("Export/ISDN"), QStringLiteral("Gruppen")};
+    const char* iconNames[4] = {"user-identity", "configure", "document-export", "group"};
     const QStyle::StandardPixmap icons[4] = {QStyle::SP_FileDialogDetailedView,
                                              QStyle::SP_ComputerIcon, QStyle::SP_DriveNetIcon,
                                              QStyle::SP_FileDialogListView};
@@ -126,12 +128,12 @@ void TForm2::buildPages() {
         auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         b->setText(captions[i]);
-        b->setIcon(style()->standardIcon(icons[i]));
+        b->setIcon(themeIcon(QString::fromLatin1(iconNames[i]), icons[i]));
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setCheckable(true);
-        b->setGeometry(8, 14 + i * 84, 150, 80);
+        b->setMinimumSize(150, 80);
         buttons->addButton(b, i);
         m_pageButtons[size_t(i)] = b;
     }
@@ -330,8 +332,21 @@ void TForm2::buildPages() {
 
     connectCommand(ComboBox1, &QComboBox::activated, this, [this]() { ComboBox1Change(); });
 
-    for (int i = 1; i < 4; ++i)
-        m_pages[size_t(i)]->hide();
+    // The page buttons in a column, the pages stacked beside them: at the
+    // design size a page is 481 x 427 at (166, 14).
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    for (QToolButton* b : m_pageButtons)
+        column->addWidget(b);
+    column->addStretch(1);
+    m_stack = new QStackedLayout;
+    for (QGroupBox* page : m_pages)
+        m_stack->addWidget(page);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 14, 8, 15);
+    outer->setSpacing(8);
+    outer->addLayout(column);
+    outer->addLayout(m_stack, 1);
     m_pageButtons[0]->setChecked(true);
 }
 
@@ -466,8 +481,7 @@ void TForm2::lngTranslate() {
 
 void TForm2::showPage(int index) {
     setWindowTitle(caption(index));
-    for (int i = 0; i < 4; ++i)
-        m_pages[size_t(i)]->setVisible(i == index);
+    m_stack->setCurrentIndex(index);
     m_pageButtons[size_t(index)]->setChecked(true);
 }
 

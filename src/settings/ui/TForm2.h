@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QStackedLayout;
 class QToolButton;
 
 namespace kalvendo {
@@ -79,6 +80,7 @@ private:
 
     std::array<QToolButton*, 4> m_pageButtons{};
     std::array<QGroupBox*, 4> m_pages{};
+    QStackedLayout* m_stack = nullptr;
     std::array<QLineEdit*, 21> m_edits{}; // Edit1 .. Edit21
     QComboBox* ComboBox1 = nullptr;       // language
     QComboBox* ComboBox2 = nullptr;       // displayed group
