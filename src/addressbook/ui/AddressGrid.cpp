@@ -44,21 +44,39 @@ AddressGridModel::AddressGridModel(AddressTable* table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_headerFont(gridFont()), m_errorSender(this) {
     // The indicator row moves with the rows it marks, so that a row's data never
     // changes behind a structural signal.
-    connect(table, &AddressTable::orderAboutToBeReset, this, [this]() { beginResetModel(); });
-    connect(table, &AddressTable::orderReset, this, [this]() {
-        m_indicator = -1;
-        endResetModel();
+    // The rows of the table only change while no new record is being inserted
+    // (the table saves it first), so the row of a new record has left before
+    // they arrive; the mapping below also covers a reset while inserting.
+    connect(table, &AddressTable::orderAboutToBeReset, this, [this]() {
+        ++m_changing;
+        beginResetModel();
     });
-    connect(table, &AddressTable::rowAboutToBeInserted, this,
-            [this](int row) { beginInsertRows({}, row, row); });
+    connect(table, &AddressTable::orderReset, this, [this]() {
+        --m_changing;
+        m_indicator = -1;
+        m_insertRow =
+            m_table && m_table->state() == AddressTable::State::Insert ? m_table->rowCount() : -1;
+        endResetModel();
+        setIndicator(currentRow());
+    });
+    connect(table, &AddressTable::rowAboutToBeInserted, this, [this](int row) {
+        ++m_changing;
+        dropInsertRow();
+        beginInsertRows({}, row, row);
+    });
     connect(table, &AddressTable::rowInserted, this, [this](int row) {
+        --m_changing;
         if (m_indicator >= row)
             ++m_indicator;
         endInsertRows();
     });
-    connect(table, &AddressTable::rowAboutToBeRemoved, this,
-            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(table, &AddressTable::rowAboutToBeRemoved, this, [this](int row) {
+        ++m_changing;
+        dropInsertRow();
+        beginRemoveRows({}, row, row);
+    });
     connect(table, &AddressTable::rowRemoved, this, [this](int row) {
+        --m_changing;
         if (m_indicator == row)
             m_indicator = -1;
         else if (m_indicator > row)
@@ -66,9 +84,12 @@ AddressGridModel::AddressGridModel(AddressTable* table, QObject* parent)
         endRemoveRows();
     });
     connect(table, &AddressTable::rowAboutToBeMoved, this, [this](int from, int to) {
+        ++m_changing;
+        dropInsertRow();
         beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     });
     connect(table, &AddressTable::rowMoved, this, [this](int from, int to) {
+        --m_changing;
         if (m_indicator == from)
             m_indicator = to;
         else if (from < m_indicator && m_indicator <= to)
@@ -78,12 +99,69 @@ AddressGridModel::AddressGridModel(AddressTable* table, QObject* parent)
         endMoveRows();
     });
     connect(table, &AddressTable::rowChanged, this, [this](int row) {
+        row = viewRow(row);
         if (row >= 0 && row < rowCount())
             Q_EMIT dataChanged(index(row, 0), index(row, kColumns - 1));
     });
-    connect(table, &AddressTable::currentChanged, this, [this](int row) { setIndicator(row); });
-    connect(table, &AddressTable::stateChanged, this,
-            [this]() { setIndicator(m_table ? m_table->currentRow() : -1); });
+    // What is typed into the new record shows in its row at once.
+    connect(table, &AddressTable::recordDataChanged, this, [this]() {
+        if (m_insertRow >= 0)
+            Q_EMIT dataChanged(index(m_insertRow, 0), index(m_insertRow, kColumns - 1));
+    });
+    connect(table, &AddressTable::currentChanged, this, [this]() { setIndicator(currentRow()); });
+    connect(table, &AddressTable::stateChanged, this, [this](AddressTable::State state) {
+        if (state == AddressTable::State::Insert)
+            addInsertRow();
+        else
+            dropInsertRow();
+        setIndicator(currentRow());
+    });
+}
+
+void AddressGridModel::addInsertRow() {
+    if (m_insertRow >= 0 || !m_table)
+        return;
+    // Where the current record stood, as a data-bound grid inserts; at the end
+    // of an empty table or when no record was current.
+    const int row = m_indicator >= 0 ? m_indicator : m_table->rowCount();
+    const QScopedValueRollback changing(m_changing, m_changing + 1);
+    beginInsertRows({}, row, row);
+    m_insertRow = row;
+    if (m_indicator >= row)
+        ++m_indicator;
+    endInsertRows();
+}
+
+void AddressGridModel::dropInsertRow() {
+    if (m_insertRow < 0)
+        return;
+    const int row = m_insertRow;
+    const QScopedValueRollback changing(m_changing, m_changing + 1);
+    beginRemoveRows({}, row, row);
+    m_insertRow = -1;
+    if (m_indicator == row)
+        m_indicator = -1;
+    else if (m_indicator > row)
+        --m_indicator;
+    endRemoveRows();
+}
+
+int AddressGridModel::viewRow(int tableRow) const {
+    if (tableRow < 0)
+        return -1;
+    return m_insertRow >= 0 && tableRow >= m_insertRow ? tableRow + 1 : tableRow;
+}
+
+int AddressGridModel::tableRow(int viewRow) const {
+    if (m_insertRow < 0 || viewRow < m_insertRow)
+        return viewRow;
+    return viewRow == m_insertRow ? -1 : viewRow - 1;
+}
+
+int AddressGridModel::currentRow() const {
+    if (m_insertRow >= 0)
+        return m_insertRow;
+    return m_table ? viewRow(m_table->currentRow()) : -1;
 }
 
 int AddressGridModel::fieldOfColumn(int column) {
@@ -112,7 +190,9 @@ QString AddressGridModel::indexOfColumn(int column) {
 }
 
 int AddressGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !m_table ? 0 : m_table->rowCount();
+    if (parent.isValid() || !m_table)
+        return 0;
+    return m_table->rowCount() + (m_insertRow >= 0 ? 1 : 0);
 }
 
 int AddressGridModel::columnCount(const QModelIndex& parent) const {
@@ -135,10 +215,18 @@ QVariant AddressGridModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0) {
         if (role != Qt::DisplayRole || index.row() != m_indicator)
             return {};
-        return m_table->state() == AddressTable::State::Edit ? QStringLiteral("I")
-                                                             : QStringLiteral("\u25B6");
+        switch (m_table->state()) {
+        case AddressTable::State::Insert:
+            return QStringLiteral("*");
+        case AddressTable::State::Edit:
+            return QStringLiteral("I");
+        default:
+            return QStringLiteral("\u25B6");
+        }
     }
-    return m_table->value(index.row(), fieldOfColumn(index.column()));
+    if (index.row() == m_insertRow)
+        return m_table->fieldValue(fieldOfColumn(index.column()));
+    return m_table->value(tableRow(index.row()), fieldOfColumn(index.column()));
 }
 
 bool AddressGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -148,13 +236,13 @@ bool AddressGridModel::setData(const QModelIndex& index, const QVariant& value, 
     if (field < 0)
         return false;
     const QString text = value.toString();
-    if (text == m_table->value(index.row(), field))
+    if (text == index.data(Qt::EditRole).toString())
         return true;
     bool done = false;
     guardCommand(m_errorSender, [&]() {
         // The edited row becomes the current record, as a click on it does.
-        if (index.row() != m_table->currentRow())
-            m_table->moveToRow(index.row());
+        if (index.row() != currentRow())
+            m_table->moveToRow(tableRow(index.row()));
         startEditing(*m_table);
         m_table->setFieldValue(field, text);
         done = true;
@@ -312,8 +400,10 @@ TDBAdvGrid::TDBAdvGrid(AddressTable* table, QWidget* parent)
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onCurrentRowChanged(current); });
-    connect(table, &AddressTable::currentChanged, this, [this](int row) { followCurrent(row); });
-    followCurrent(table->currentRow());
+    // After the model's own handlers (connected first), so its rows are current.
+    connect(table, &AddressTable::currentChanged, this,
+            [this]() { followCurrent(m_model->currentRow()); });
+    followCurrent(m_model->currentRow());
 }
 
 void TDBAdvGrid::followCurrent(int row) {
@@ -330,15 +420,17 @@ void TDBAdvGrid::followCurrent(int row) {
 }
 
 void TDBAdvGrid::onCurrentRowChanged(const QModelIndex& current) {
-    if (m_following || !current.isValid() || !m_table)
+    // Rows coming and going move the view's current cell; the table's own
+    // current-record signal follows and places it.
+    if (m_following || m_model->isChanging() || !current.isValid() || !m_table)
         return;
-    if (current.row() == m_table->currentRow())
+    if (current.row() == m_model->currentRow())
         return;
-    const int row = current.row();
+    const int row = m_model->tableRow(current.row());
     guardCommand(this, [this, row]() { m_table->moveToRow(row); });
     // Whatever happened (a failed save keeps the record), show the table's record.
-    if (currentIndex().row() != m_table->currentRow())
-        followCurrent(m_table->currentRow());
+    if (currentIndex().row() != m_model->currentRow())
+        followCurrent(m_model->currentRow());
 }
 
 void TDBAdvGrid::ReadHeaders(const TMultilanguage& engine) {

@@ -17,8 +17,12 @@ class TMultilanguage;
 
 // The rows of the address table's current order as a table model. Cells are
 // read on demand through the cursor's record cache, so a grid over any number
-// of records costs only the rows on screen. Column 0 is the record indicator;
-// columns 1 to 15 are the fields Name .. Gruppe in record order.
+// of records costs only the rows on screen. Column 0 is the record indicator
+// (a triangle on the current record, "I" while it is changed, "*" on a new
+// one); columns 1 to 15 are the fields Name .. Gruppe in record order. While a
+// new record is being inserted it has a row of its own where the current
+// record stood, which goes when it is saved (it then appears at its place in
+// the order) or dropped.
 class AddressGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -46,16 +50,31 @@ public:
     void setMarkedColumn(int column);
     void setHeaderFont(const QFont& font);
 
+    // The row showing the current record (the new one while inserting), or -1.
+    int currentRow() const;
+    // The new record's row while one is being inserted, else -1.
+    int insertRow() const { return m_insertRow; }
+    // A table row's row in the grid and back; the new record's row has no
+    // table row (-1).
+    int viewRow(int tableRow) const;
+    int tableRow(int viewRow) const;
+    // True while rows are being added, removed, moved or reset.
+    bool isChanging() const { return m_changing > 0; }
+
     // The object that errors of in-place edits are reported for.
     void setErrorSender(QObject* sender) { m_errorSender = sender; }
 
 private:
     void setIndicator(int row);
+    void addInsertRow();
+    void dropInsertRow();
 
     QPointer<AddressTable> m_table;
     std::array<QString, kColumns> m_headers;
     int m_marked = 1;
     int m_indicator = -1; // row showing the current-record mark
+    int m_insertRow = -1; // row of the record being inserted
+    int m_changing = 0;
     QFont m_headerFont;
     QObject* m_errorSender = nullptr;
 };

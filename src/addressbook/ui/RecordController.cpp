@@ -275,7 +275,7 @@ void RecordController::MoreGroupsClick() {
 void RecordController::applyGroup(const QString& group) {
     grid()->commitEdit();
     setGroupFilter(*m_ctx.table, group); // an unusable name is reported by the guard
-    showRecordCount(grid()->model()->rowCount());
+    showRecordCount(m_ctx.table->rowCount());
 }
 
 bool RecordController::eventFilter(QObject* watched, QEvent* event) {

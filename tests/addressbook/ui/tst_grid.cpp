@@ -168,6 +168,78 @@ private Q_SLOTS:
         }
     }
 
+    // While a new record is being inserted the grid shows it in a row of its
+    // own, marked "*" and current, where the current record stood; the record
+    // that was current keeps its data and loses only the mark.
+    void newRecordHasMarkedRowOfItsOwn() {
+        AppFolder folder;
+        insertRecords(folder.data(), towns());
+        RecordsHost host(folder);
+        host.show();
+        TDBAdvGrid* g = host.grid;
+        QAbstractItemModel* m = g->model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        AddressTable* t = host.table;
+        const QString mark = QStringLiteral("\u25B6");
+        const auto selectedRows = [g]() {
+            QList<int> rows;
+            for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
+                if (!rows.contains(i.row()))
+                    rows << i.row();
+            return rows;
+        };
+
+        t->moveToRow(1); // Berg
+        t->insert();
+        QCOMPARE(column(m, 1), names({"Adler", "", "Berg", "Christ", "Dorn"}));
+        QCOMPARE(column(m, 0), QStringList({{}, QStringLiteral("*"), {}, {}, {}}));
+        QCOMPARE(g->currentIndex().row(), 1);
+        QCOMPARE(selectedRows(), QList<int>{1});
+        // Typing shows in the new row.
+        QTest::keyClicks(host.dbEdit(1), QStringLiteral("Bach"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("Bach"));
+        // Saved, it stands at its place in the order, marked as the current record.
+        t->post();
+        QCOMPARE(column(m, 1), names({"Adler", "Bach", "Berg", "Christ", "Dorn"}));
+        QCOMPARE(column(m, 0), QStringList({{}, mark, {}, {}, {}}));
+        QCOMPARE(g->currentIndex().row(), 1);
+
+        // Dropped, its row goes and the record current before is marked again.
+        t->moveToRow(4); // Dorn
+        t->insert();
+        QCOMPARE(m->rowCount(), 6);
+        QCOMPARE(m->index(4, 0).data().toString(), QStringLiteral("*"));
+        t->cancel();
+        QCOMPARE(column(m, 1), names({"Adler", "Bach", "Berg", "Christ", "Dorn"}));
+        QCOMPARE(m->index(4, 0).data().toString(), mark);
+        QCOMPARE(g->currentIndex().row(), 4);
+
+        // A click on another row saves the new record and makes that row current.
+        t->insert();
+        QTest::keyClicks(host.dbEdit(1), QStringLiteral("Zeh"));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(m->index(0, 1)).center());
+        QCOMPARE(t->state(), AddressTable::State::Browse);
+        QCOMPARE(column(m, 1), names({"Adler", "Bach", "Berg", "Christ", "Dorn", "Zeh"}));
+        QCOMPARE(host.dbEdit(1)->text(), QStringLiteral("Adler"));
+        QCOMPARE(g->currentIndex().row(), 0);
+        QCOMPARE(m->index(0, 0).data().toString(), mark);
+        QCOMPARE(storedValuesIn(folder.data(), fName).size(), 6);
+    }
+
+    void newRecordInEmptyTableHasItsRow() {
+        AppFolder folder;
+        RecordsHost host(folder);
+        host.show();
+        QAbstractItemModel* m = host.grid->model();
+        host.table->insert();
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("*"));
+        QCOMPARE(host.grid->currentIndex().row(), 0);
+        host.table->cancel();
+        QCOMPARE(m->rowCount(), 0);
+    }
+
     void layoutAndHeaders() {
         AppFolder folder;
         RecordsHost host(folder);
