@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -398,12 +399,102 @@ TDBAdvGrid::TDBAdvGrid(AddressTable* table, QWidget* parent)
         if (AddressGridModel::indexOfColumn(c) == active)
             m_model->setMarkedColumn(c);
 
+    buildFrozenColumn();
+
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onCurrentRowChanged(current); });
     // After the model's own handlers (connected first), so its rows are current.
     connect(table, &AddressTable::currentChanged, this,
             [this]() { followCurrent(m_model->currentRow()); });
     followCurrent(m_model->currentRow());
+}
+
+// Column 0 is drawn a second time by a view of its own laid over the grid's
+// left edge, sharing model and selection, so it stays put while the columns
+// scroll (as the header row does); the grid's own column 0 scrolls under it.
+void TDBAdvGrid::buildFrozenColumn() {
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frozen = new QTableView(this);
+    m_frozen->setObjectName(QStringLiteral("IndicatorColumn"));
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->setFont(font());
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setSelectionMode(selectionMode());
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* rows = m_frozen->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(kRowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* head = m_frozen->horizontalHeader();
+    head->setMinimumSectionSize(1);
+    head->setFixedHeight(kRowHeight);
+    head->setHighlightSections(false);
+    viewport()->stackUnder(m_frozen);
+
+    const auto showOnlyColumn0 = [this]() {
+        for (int c = 1; c < AddressGridModel::kColumns; ++c)
+            m_frozen->setColumnHidden(c, true);
+        m_frozen->setColumnWidth(0, columnWidth(0));
+    };
+    showOnlyColumn0();
+    connect(m_model, &QAbstractItemModel::modelReset, this, showOnlyColumn0);
+
+    // Both views scroll their rows together; the width of column 0 is one.
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (column != 0)
+                    return;
+                m_frozen->setColumnWidth(0, size);
+                placeFrozenColumn();
+            });
+    connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column == 0 && columnWidth(0) != size)
+            setColumnWidth(0, size);
+    });
+
+    m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_frozen, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Q_EMIT RightClickCell(m_frozen->viewport()->mapToGlobal(pos));
+    });
+    head->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(head, &QWidget::customContextMenuRequested, this,
+            [this, head](const QPoint& pos) { Q_EMIT RightClickCell(head->mapToGlobal(pos)); });
+    placeFrozenColumn();
+}
+
+void TDBAdvGrid::placeFrozenColumn() {
+    m_frozen->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                          viewport()->height() + horizontalHeader()->height());
+}
+
+void TDBAdvGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    placeFrozenColumn();
+}
+
+void TDBAdvGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (m_frozen)
+        placeFrozenColumn();
+}
+
+void TDBAdvGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    // A cell scrolled into view must not stay hidden under the indicator column.
+    if (index.isValid() && index.column() > 0) {
+        const int hidden = columnWidth(0) - visualRect(index).left();
+        if (hidden > 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+    }
 }
 
 void TDBAdvGrid::followCurrent(int row) {
@@ -414,9 +505,13 @@ void TDBAdvGrid::followCurrent(int row) {
     }
     const int column = qMax(1, currentIndex().column());
     const QModelIndex target = m_model->index(row, column);
+    // Following the table brings the row into view; the columns stay where
+    // the user scrolled them (at start-up: at the left).
+    const int scrolled = horizontalScrollBar()->value();
     if (currentIndex() != target)
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
+    horizontalScrollBar()->setValue(scrolled);
 }
 
 void TDBAdvGrid::onCurrentRowChanged(const QModelIndex& current) {

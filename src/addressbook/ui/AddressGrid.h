@@ -103,7 +103,8 @@ private:
 
 // The address grid (objectName "DBAdvGrid1") over the cursor: it follows the
 // current record, makes a clicked row current, re-orders on a click on one of
-// the seven sortable headers and keeps its column widths in a file.
+// the seven sortable headers and keeps its column widths in a file. Column 0,
+// the record indicator, stays at the left edge while the columns scroll.
 class TDBAdvGrid : public QTableView {
     Q_OBJECT
 public:
@@ -130,20 +131,30 @@ public:
     // Hands an open cell editor's text to the record before the table moves.
     void commitEdit();
 
+    // The view drawing column 0 over the grid's left edge.
+    QTableView* indicatorColumn() const { return m_frozen; }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     // A right click anywhere on the grid, header row included.
     void RightClickCell(const QPoint& globalPos);
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    void buildFrozenColumn();
+    void placeFrozenColumn();
     void followCurrent(int row);
     void onCurrentRowChanged(const QModelIndex& current);
 
     QPointer<AddressTable> m_table;
     AddressGridModel* m_model;
     AddressGridDelegate* m_delegate;
+    QTableView* m_frozen = nullptr;
     bool m_following = false;
 };
 

@@ -1,6 +1,9 @@
-// The windows as they look in each shipped language: every caption fits its
-// text, the search field stays usable, and the tool bar's icons come from one
-// icon theme and are greyed when disabled.
+// The windows as they look: in each shipped language every caption fits its
+// text and the search field stays usable; the tool bar's icons come from one
+// icon theme and are greyed when disabled; the grid's indicator column stays
+// in place while the columns scroll.
+#include "addressbook/AddressTable.h"
+#include "addressbook/ui/AddressGrid.h"
 #include "addressbook/ui/FieldsPanel.h"
 #include "app/Program.h"
 #include "app/TForm1.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -81,7 +85,7 @@ void prefs(AppFolder& folder, const QByteArray& language) {
 
 } // namespace
 
-class TestWindowTexts : public QObject {
+class TestWindowLook : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -159,7 +163,48 @@ private Q_SLOTS:
             QVERIFY2(normal != disabled.convertedTo(normal.format()), qPrintable(name));
         }
     }
+
+    // The indicator column stays at the left edge however far the columns are
+    // scrolled, and a restart with widened columns opens scrolled to the left.
+    void indicatorColumnStaysInPlace() {
+        AppFolder folder;
+        prefs(folder, "German");
+        folder.addRecords({{"Adler", "Anna", ""}, {"Berg", "Bernd", ""}, {"Christ", "Clara", ""}});
+        QByteArray widths = "[all]\r\nCol0=20\r\n";
+        for (int c = 1; c < 16; ++c)
+            widths += "Col" + QByteArray::number(c) + "=260\r\n";
+        folder.write(QStringLiteral("col.ini"), widths);
+        ProgramFixture p(folder);
+        TDBAdvGrid* grid = p.main->grid();
+        QScrollBar* bar = grid->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+
+        // The header and the rows left of the first column's right edge.
+        const QRect strip(0, 0, grid->frameWidth() + grid->columnWidth(0),
+                          grid->viewport()->geometry().bottom());
+        const QImage before = grid->grab(strip).toImage();
+        bar->setValue(bar->maximum());
+        settle();
+        QVERIFY(grid->columnViewportPosition(0) < 0); // the grid's own column 0 left
+        QCOMPARE(grid->grab(strip).toImage(), before);
+
+        // Moving to another record keeps the columns where the user put them.
+        const int scrolled = bar->value();
+        p.main->table()->last();
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+
+        // The fixed column is the grid's column 0: its width and its rows.
+        QTableView* fixed = grid->indicatorColumn();
+        grid->setColumnWidth(0, 30);
+        QCOMPARE(fixed->width(), 30);
+        QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {},
+                          fixed->visualRect(grid->model()->index(0, 0)).center());
+        QCOMPARE(p.main->table()->currentRow(), 0);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("\u25B6"));
+    }
 };
 
-QTEST_MAIN(TestWindowTexts)
-#include "tst_windowtexts.moc"
+QTEST_MAIN(TestWindowLook)
+#include "tst_windowlook.moc"
