@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <array>
@@ -31,6 +32,14 @@ struct OperationOption {
     const char* valueName; // nullptr: no value, or an optional one after the option
     const char* description;
 };
+
+// The files a start may be given to import: those the desktop opens with the
+// program (vCard and CSV), by the extension the import goes by.
+bool isImportFileName(const QString& argument) {
+    const QString suffix = QFileInfo(argument).suffix();
+    return suffix.compare(u"vcf", Qt::CaseInsensitive) == 0 ||
+           suffix.compare(u"csv", Qt::CaseInsensitive) == 0;
+}
 
 // How each operation appears on the command line. An entry is offered only
 // once its operation is registered.
@@ -148,6 +157,12 @@ CommandLine::CommandLine(const BatchRegistry& registry) : m_registry(registry) {
                                            QStringLiteral("With --backup: the folder to back "
                                                           "up into."),
                                            QStringLiteral("[DIR]"));
+        if (o.operation == BatchOperation::Import)
+            m_parser.addPositionalArgument(
+                QStringLiteral("FILE"),
+                QStringLiteral("Without an operation: a vCard (.vcf) or CSV (.csv) file to "
+                               "import when the window opens."),
+                QStringLiteral("[FILE]"));
     }
 }
 
@@ -187,6 +202,9 @@ void CommandLine::parse(const QStringList& arguments) {
     QStringList positional = m_parser.positionalArguments();
     if (operation && operation->operation == BatchOperation::Backup && !positional.isEmpty())
         m_argument = positional.takeFirst();
+    if (!operation && chosen.isEmpty() && positional.size() == 1 &&
+        m_registry.find(BatchOperation::Import) && isImportFileName(positional.first()))
+        m_openFile = QFileInfo(positional.takeFirst()).absoluteFilePath();
     if (!positional.isEmpty())
         return fail(QStringLiteral("Unexpected argument '%1'.").arg(positional.first()));
 

@@ -55,6 +55,9 @@ public:
     BatchOperation operation() const { return m_operation; }
     QString operationArgument() const { return m_argument; }
     std::optional<int> report() const { return m_report; }
+    // A vCard or CSV file the window imports once it shows (as the desktop
+    // passes a file opened with the program), absolute; empty for none.
+    QString openFile() const { return m_openFile; }
 
     // Needs a QCoreApplication (for the program name in the usage line).
     QString helpText() const;
@@ -68,6 +71,7 @@ private:
     BatchOperation m_operation = BatchOperation::Export;
     QString m_argument;
     std::optional<int> m_report;
+    QString m_openFile;
 };
 
 // The version line that --version prints.

@@ -71,6 +71,7 @@ public:
 
 Q_SIGNALS:
     void activationRequested();
+    void openRequested(const QString& file);
 
 private:
     void accept() {
@@ -92,8 +93,14 @@ private:
         socket->write(m_role + '\n');
         socket->flush();
         socket->disconnectFromServer();
-        if (request == kActivate && m_role == kWindow)
-            Q_EMIT activationRequested();
+        // "activate", or "activate <file>" with the file percent-encoded.
+        if (m_role != kWindow ||
+            !(request == kActivate || request.startsWith(QByteArray(kActivate + ' '))))
+            return;
+        const QByteArray file = request.mid(kActivate.size() + 1);
+        if (!file.isEmpty())
+            Q_EMIT openRequested(QString::fromUtf8(QByteArray::fromPercentEncoding(file)));
+        Q_EMIT activationRequested();
     }
 
     QByteArray m_role;
@@ -111,7 +118,7 @@ InstanceGuard::~InstanceGuard() {
     m_thread.wait();
 }
 
-InstanceGuard::Holder InstanceGuard::claim(Role role) {
+InstanceGuard::Holder InstanceGuard::claim(Role role, const QString& fileToOpen) {
     if (m_listener)
         return Holder::None;
     const QString name = serverName(m_applicationPath);
@@ -121,7 +128,13 @@ InstanceGuard::Holder InstanceGuard::claim(Role role) {
     if (!lock.tryLock(kLockMs) && lock.error() == QLockFile::LockFailedError)
         return Holder::Unresponsive;
 
-    const Holder holder = ask(name, role == Role::Window ? kActivate : kProbe);
+    QByteArray request = kProbe;
+    if (role == Role::Window) {
+        request = kActivate;
+        if (!fileToOpen.isEmpty())
+            request += ' ' + fileToOpen.toUtf8().toPercentEncoding();
+    }
+    const Holder holder = ask(name, request);
     if (holder != Holder::None)
         return holder;
     QLocalServer::removeServer(name);
@@ -131,6 +144,8 @@ InstanceGuard::Holder InstanceGuard::claim(Role role) {
     connect(&m_thread, &QThread::finished, listener, &QObject::deleteLater);
     connect(listener, &InstanceListener::activationRequested, this,
             &InstanceGuard::activationRequested, Qt::QueuedConnection);
+    connect(listener, &InstanceListener::openRequested, this, &InstanceGuard::openRequested,
+            Qt::QueuedConnection);
     m_thread.start();
     bool listening = false;
     QMetaObject::invokeMethod(

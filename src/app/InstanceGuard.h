@@ -28,9 +28,9 @@ public:
 
     // Takes the folder for this process unless another instance holds it; then
     // returns that holder. A window start has already asked a running window
-    // to come to the front when this returns Holder::Window. A socket left by
-    // a crashed instance does not count.
-    Holder claim(Role role);
+    // to come to the front (and to import `fileToOpen`, when given) when this
+    // returns Holder::Window. A socket left by a crashed instance does not count.
+    Holder claim(Role role, const QString& fileToOpen = QString());
     bool isHolding() const { return m_listener != nullptr; }
 
     // Who holds the folder, without asking anyone to come to the front.
@@ -46,6 +46,8 @@ Q_SIGNALS:
     // A later window start on the same folder asked for this window (emitted in
     // the guard's thread).
     void activationRequested();
+    // That start was given a file to import (emitted before activationRequested).
+    void openRequested(const QString& file);
 
 private:
     QString m_applicationPath;

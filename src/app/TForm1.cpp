@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 namespace kalvendo {
@@ -238,6 +239,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Beenden1Click() {
     close();
+}
+
+void TForm1::openFile(const QString& file) {
+    // A file passed on while a dialog (another import's progress) is open
+    // waits until it has closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, file]() { openFile(file); });
+        return;
+    }
+    guardCommand(m_import, [this, &file]() { m_import->importFrom(file); });
 }
 
 } // namespace kalvendo

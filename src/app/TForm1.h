@@ -77,6 +77,9 @@ public:
     QToolButton* toolButton(const QString& name) const;
 
     void Beenden1Click();
+    // Imports a file the program was started with (or a later start passed
+    // on), as the import command does after its file dialog.
+    void openFile(const QString& file);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
     const QString appPath = getApplicationPath(exeDir, commandLine.appDir());
 
     InstanceGuard guard(appPath);
-    switch (const InstanceGuard::Holder holder = guard.claim(InstanceGuard::Role::Window)) {
+    const QString openFile = commandLine.openFile();
+    switch (const InstanceGuard::Holder holder =
+                guard.claim(InstanceGuard::Role::Window, openFile)) {
     case InstanceGuard::Holder::None:
         break;
     case InstanceGuard::Holder::Window:
@@ -71,6 +74,11 @@ int main(int argc, char** argv) {
     TForm1* mainWindow = windows.form1.get();
     QObject::connect(&guard, &InstanceGuard::activationRequested, mainWindow,
                      [mainWindow]() { bringToFront(mainWindow); });
+    QObject::connect(&guard, &InstanceGuard::openRequested, mainWindow,
+                     [mainWindow](const QString& file) { mainWindow->openFile(file); });
     mainWindow->show();
+    if (!openFile.isEmpty())
+        QTimer::singleShot(0, mainWindow,
+                           [mainWindow, openFile]() { mainWindow->openFile(openFile); });
     return app.exec();
 }

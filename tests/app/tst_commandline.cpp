@@ -7,6 +7,7 @@
 #include "common/Exception.h"
 #include "testsupport/AppFolder.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -263,6 +264,43 @@ private Q_SLOTS:
         else
             QCOMPARE(commandLine.operationArgument(), detail);
         QCOMPARE(commandLine.report().value_or(-1), report);
+    }
+
+    // A vCard or CSV file named without an operation is imported by the window
+    // (the desktop starts the program so for a file opened with it).
+    void fileToOpen_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file"); // empty: an error
+        const auto args = [](std::initializer_list<const char*> list) {
+            QStringList l;
+            for (const char* a : list)
+                l << QString::fromUtf8(a);
+            return l;
+        };
+        QTest::newRow("vCard") << args({"/home/a/Kontakte.vcf"})
+                               << QStringLiteral("/home/a/Kontakte.vcf");
+        QTest::newRow("CSV, upper case, relative")
+            << args({"--appdir", "/a", "liste.CSV"})
+            << QDir::current().absoluteFilePath(QStringLiteral("liste.CSV"));
+        QTest::newRow("another kind of file") << args({"/home/a/notiz.txt"}) << QString();
+        QTest::newRow("two files") << args({"a.vcf", "b.vcf"}) << QString();
+        QTest::newRow("with an operation") << args({"--import", "a.csv", "b.vcf"}) << QString();
+    }
+    void fileToOpen() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        Calls calls;
+        const BatchRegistry registry = registryOf(calls, {BatchOperation::Import});
+        CommandLine commandLine(registry);
+        commandLine.parse(QStringList{QStringLiteral("kalvendo")} + arguments);
+        QCOMPARE(commandLine.action(),
+                 file.isEmpty() ? CommandLine::Action::Error : CommandLine::Action::Window);
+        QCOMPARE(commandLine.openFile(), file);
+        // Without the import there is nothing to open a file with.
+        const BatchRegistry exportOnly = registryOf(calls, {BatchOperation::Export});
+        CommandLine without(exportOnly);
+        without.parse(QStringList{QStringLiteral("kalvendo")} + arguments);
+        QCOMPARE(without.openFile(), QString());
     }
 
     // A batch operation gets the resolved folder and its argument; success

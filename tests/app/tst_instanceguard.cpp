@@ -57,6 +57,24 @@ private Q_SLOTS:
         QCOMPARE(activations.count(), 1);
     }
 
+    // A start given a file (opened from the desktop) hands it to the running
+    // window, which imports it there.
+    void secondStartPassesItsFileOn() {
+        AppFolder folder;
+        InstanceGuard running(folder.path());
+        QCOMPARE(running.claim(InstanceGuard::Role::Window), InstanceGuard::Holder::None);
+        QSignalSpy opened(&running, &InstanceGuard::openRequested);
+        QSignalSpy activations(&running, &InstanceGuard::activationRequested);
+        const QString file = folder.path() + QStringLiteral("Kontakte Müller %20.vcf");
+        const ProgramResult r = runProgram(
+            {QStringLiteral("--appdir"), folder.path().chopped(1), file}, offscreenEnvironment());
+        QVERIFY(r.finished);
+        QCOMPARE(r.code, 0);
+        QTRY_COMPARE(activations.count(), 1);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toString(), file);
+    }
+
     void windowStartRefused_data() {
         QTest::addColumn<bool>("answering");
         QTest::addColumn<QString>("message");

@@ -16,7 +16,9 @@ for f in "$desktop" "$metainfo" \
          "$prefix/bin/kalvendo"; do
   [ -s "$f" ] || { echo "not installed: ${f#"$prefix"/}"; exit 1; }
 done
-grep -q '^Exec=kalvendo$' "$desktop" || { echo "Exec line does not start the installed program"; exit 1; }
+# The program imports a vCard or CSV file it is started with.
+grep -q '^Exec=kalvendo %f$' "$desktop" || { echo "Exec line does not start the installed program with the file"; exit 1; }
+grep -q '^MimeType=text/vcard;text/csv;$' "$desktop" || { echo "MimeType does not offer the imported kinds"; exit 1; }
 
 skipped=0
 if command -v desktop-file-validate >/dev/null; then

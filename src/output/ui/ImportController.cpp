@@ -24,6 +24,10 @@ void ImportController::ToolButton5Click() {
                                         m_ctx.paths().root(), importDialogFilter());
     if (file.isEmpty())
         return;
+    importFrom(file);
+}
+
+void ImportController::importFrom(const QString& file) {
     const IniFile ab(m_ctx.paths().preferences());
     ImportOptions options;
     options.userLabel = readPref(ab, prefs::startup::definably);

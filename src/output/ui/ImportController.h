@@ -20,6 +20,9 @@ public:
     // record of the order is current. Errors (EInOutError, EDatabaseError) are
     // thrown to the command guard; the records stored before them stay.
     void ToolButton5Click();
+    // The same for a file named without the dialog (a file the desktop opens
+    // with the program).
+    void importFrom(const QString& file);
 
 private:
     MainWindowContext m_ctx;
