@@ -85,7 +85,8 @@ private Q_SLOTS:
 
     // Random edits, moves, orders and filters: after each step the grid shows
     // exactly the stored records the filter lets through, in the cursor's
-    // order, with the current record under the cursor.
+    // order, with the current record under the cursor; a new record left
+    // pending has its own marked row, which the next step saves or drops.
     void randomOperationsKeepGridConsistent() {
         AppFolder folder;
         insertRecords(folder.data(), towns());
@@ -108,9 +109,12 @@ private Q_SLOTS:
             switch (op) {
             case 0:
                 t->insert();
+                if (rng.bounded(4) == 0)
+                    break; // pending and empty: the next step drops it
                 t->setFieldValue(fName, randomText());
                 t->setFieldValue(fGruppe, groups[rng.bounded(2)]);
-                t->post();
+                if (rng.bounded(2))
+                    t->post();
                 break;
             case 1:
                 if (t->currentRow() >= 0) {
@@ -154,15 +158,23 @@ private Q_SLOTS:
                     t->filter() == QStringLiteral("Gruppe = [") + storedGroups[i] + u']')
                     expected << storedNames[i];
             QStringList shown = column(m, 1);
-            QCOMPARE(m->rowCount(), t->rowCount());
+            const int pending = host.grid->gridModel()->insertRow();
+            QCOMPARE(pending >= 0, t->state() == AddressTable::State::Insert);
+            if (pending >= 0) {
+                QCOMPARE(m->index(pending, 0).data().toString(), QStringLiteral("*"));
+                QCOMPARE(shown.takeAt(pending), t->fieldValue(fName));
+                QCOMPARE(host.grid->currentIndex().row(), pending);
+            }
+            QCOMPARE(shown.size(), t->rowCount());
             expected.sort();
             QStringList sortedShown = shown;
             sortedShown.sort();
             QCOMPARE(sortedShown, expected);
-            for (int r = 0; r < m->rowCount(); ++r)
+            for (int r = 0; r < shown.size(); ++r)
                 QCOMPARE(shown[r], t->value(r, fName));
-            QCOMPARE(host.grid->currentIndex().isValid() ? host.grid->currentIndex().row() : -1,
-                     t->currentRow());
+            if (pending < 0)
+                QCOMPARE(host.grid->currentIndex().isValid() ? host.grid->currentIndex().row() : -1,
+                         t->currentRow());
             if (t->currentRow() >= 0)
                 QCOMPARE(host.dbEdit(1)->text(), shown[t->currentRow()]);
         }
