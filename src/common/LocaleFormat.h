@@ -7,8 +7,9 @@
 
 namespace kalvendo {
 
-// The system's short date format with day, month and year widened to two, two
-// and four digits (German: dd.MM.yyyy).
+// The system's short date order and separator with a numeric two-digit day and
+// month and a four-digit year, always ten characters (German: dd.MM.yyyy; the
+// C locale: dd MM yyyy). Month and weekday names never appear.
 QString shortDateFormat(const QLocale& locale = QLocale::system());
 QString formatShortDate(const QDate& date, const QLocale& locale = QLocale::system());
 

@@ -176,7 +176,10 @@ void RecordController::DBEdit2Change() {
 
 void RecordController::DateTimePicker1Change() {
     const TFieldsPanel* f = m_ctx.fields;
-    f->editFor(fGeburtstag)->setDisplayText(formatShortDate(f->DateTimePicker1()->date()));
+    // The program's locale (the system's unless set otherwise); always numeric,
+    // so the text fits the field.
+    f->editFor(fGeburtstag)
+        ->setDisplayText(formatShortDate(f->DateTimePicker1()->date(), QLocale()));
 }
 
 void RecordController::ToolButton4Click() {

@@ -5,6 +5,7 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace kalvendo;
@@ -332,6 +333,32 @@ private Q_SLOTS:
             QTest::keyClicks(host.dbEdit(7), QStringLiteral("D"));
             QCOMPARE(host.dbEdit(13)->text(), QStringLiteral("01.02.1960"));
         }
+    }
+
+    // Whatever the locale, the pick is stored whole: numeric, ten characters.
+    void datePickerWritesNumericDate_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("17 12 2026");
+        QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("17.12.2026");
+        QTest::newRow("US English") << QStringLiteral("en_US") << QStringLiteral("12/17/2026");
+        QTest::newRow("French") << QStringLiteral("fr_FR") << QStringLiteral("17/12/2026");
+    }
+    void datePickerWritesNumericDate() {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        AppFolder folder;
+        RecordsHost host(folder);
+        DialogRecorder dialogs;
+        QTest::mouseClick(host.newButton, Qt::LeftButton);
+        QTest::keyClicks(host.dbEdit(1), QStringLiteral("Berg"));
+        host.fields->DateTimePicker1()->setDate(QDate(2026, 12, 17));
+        QCOMPARE(host.dbEdit(13)->text(), date);
+        QTest::mouseClick(host.saveButton, Qt::LeftButton);
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(storedValuesIn(folder.data(), fGeburtstag), QStringList(date));
     }
 
     void fieldWidthLimitsInput_data() {
