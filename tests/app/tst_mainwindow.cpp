@@ -84,6 +84,18 @@ private Q_SLOTS:
         QCOMPARE(p.main->statusPanels()->panelText(2), QString());
     }
 
+    // The preparation walks the table to its end, where it leaves the current record.
+    void numberPreparationEndsAtTheLastRecord() {
+        AppFolder folder;
+        prefs(folder, "");
+        folder.addRecords({{"Adler", "Anna", ""}, {"Berg", "Bernd", ""}, {"Zander", "Zoe", ""}});
+        Program p(folder);
+        QCOMPARE(p.edit(1)->text(), QStringLiteral("Adler"));
+        QTest::keyClick(p.main, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(p.edit(1)->text(), QStringLiteral("Zander"));
+        QCOMPARE(p.main->table()->fieldValue(fName), QStringLiteral("Zander"));
+    }
+
     void startupPresetsAndHeaders() {
         AppFolder folder;
         prefs(folder, "searchbox=3\r\ndefinably=Kd.-Nr.:\r\n");

@@ -217,6 +217,8 @@ void CallerIdController::isdnnumbers() {
     prepareAllNumbers(*m_ctx.table,
                       [&progress](qsizetype done) { progress.setValue(static_cast<int>(done)); });
     progress.reset();
+    // The walk ends at the end of the table: the last record is current.
+    m_ctx.table->last();
     m_ctx.showStatus(StatusPanel::Notice, QString());
 }
 
