@@ -4,6 +4,9 @@
 #include "common/Launcher.h"
 #include "common/TextFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kalvendo {
 
 namespace {
@@ -15,12 +18,27 @@ QString supportMailAddress() {
     return QStringLiteral("support@kalvendo.example.org");
 }
 
-QUrl helpFileUrl(const QString& applicationPath) {
-    return QUrl::fromLocalFile(AppPaths(applicationPath).helpIndex());
+QString helpIndexFile(const QString& applicationPath, const QString& exeDir) {
+    // An application folder set up by copying only daten/ has no help of its own.
+    QStringList candidates{AppPaths(applicationPath).helpIndex()};
+    if (!exeDir.isEmpty()) {
+        const QDir exe(exeDir);
+        candidates << exe.absoluteFilePath(QStringLiteral("../share/kalvendo/help/index.html"))
+                   << exe.absoluteFilePath(QStringLiteral("help/index.html"));
+    }
+    for (const QString& file : candidates) {
+        if (QFileInfo(file).isFile())
+            return QDir::cleanPath(file);
+    }
+    return QString();
 }
 
-void openHelp(const QString& applicationPath) {
-    openExternal(helpFileUrl(applicationPath));
+bool openHelp(const QString& applicationPath, const QString& exeDir) {
+    const QString index = helpIndexFile(applicationPath, exeDir);
+    if (index.isEmpty())
+        return false;
+    openExternal(QUrl::fromLocalFile(index));
+    return true;
 }
 
 QUrl errorLogMailUrl(const QStringList& logLines) {

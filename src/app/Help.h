@@ -9,11 +9,13 @@ namespace kalvendo {
 // Where users reach the makers.
 QString supportMailAddress();
 
-// The help pages shipped in the application folder: help/index.html.
-QUrl helpFileUrl(const QString& applicationPath);
-// Opens the help in the system browser (Hilfe2Click). A help file that cannot
-// be opened is not reported.
-void openHelp(const QString& applicationPath);
+// The help pages to open: help/index.html in the application folder, else the
+// pages installed with the program (share/kalvendo/help beside the executable's
+// folder, then help/ in that folder). Empty when there are none.
+QString helpIndexFile(const QString& applicationPath, const QString& exeDir);
+// Opens the help in the system browser (Hilfe2Click). Returns false, opening
+// nothing, when no help pages were found; a browser that fails is not reported.
+bool openHelp(const QString& applicationPath, const QString& exeDir);
 
 // The mail link of the error log: subject "Fehlerprotokoll", the log lines as
 // body, each followed by CRLF, percent-encoded. A log too long for a mail link

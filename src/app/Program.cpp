@@ -21,7 +21,9 @@ namespace kalvendo {
 
 KalvendoApplication::KalvendoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(productName());
-    setApplicationDisplayName(productName());
+    // No display name of its own: the platform would append it to every
+    // window title. The desktop entry names the program in the task bar.
+    setDesktopFileName(QStringLiteral("de.ktw.kalvendo"));
     setOrganizationName(QStringLiteral("Kalvendo"));
 }
 

@@ -4,6 +4,7 @@
 #include "addressbook/DatabaseError.h"
 #include "addressbook/GroupFilter.h"
 #include "addressbook/ui/AddressGrid.h"
+#include "addressbook/ui/DBControls.h"
 #include "addressbook/ui/FieldsPanel.h"
 #include "addressbook/ui/RecordController.h"
 #include "app/ApplicationFolder.h"
@@ -17,6 +18,7 @@
 #include "common/MessageDialog.h"
 #include "common/StatusBar.h"
 #include "common/TextFile.h"
+#include "common/WindowPlacement.h"
 #include "lang/Multilanguage.h"
 #include "lang/Scripts.h"
 #include "output/letter/ui/LetterController.h"
@@ -116,7 +118,11 @@ void TForm1::bindCommands() {
     c.bind("Sichern1", m_maintenance, &MaintenanceController::Sichern1Click);
     c.bind("Wiederherstellen1", m_maintenance, &MaintenanceController::Wiederherstellen1Click);
     c.bind("Datenpacken1", m_maintenance, &MaintenanceController::Datenpacken1Click);
-    c.bind("Hilfe2", this, [this]() { openHelp(applicationPath()); });
+    c.bind("Hilfe2", this, [this]() {
+        if (!openHelp(applicationPath(), m_options.exeDir))
+            messageDlg(lng->GetString(QStringLiteral("msgnohelp")), DialogKind::Warning,
+                       DialogButtons::Ok, this);
+    });
     c.bind("Errorlogsenden1", this, [this]() { mailErrorLog(applicationPath()); });
     c.bind("Info1", this, [this]() { showWindow(m_windows.about); });
     c.bind("SpeedButton1", m_letter, [this]() { m_letter->SpeedButton1Click(); });
@@ -130,11 +136,7 @@ void TForm1::bindCommands() {
 }
 
 void TForm1::showWindow(QWidget* window) {
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    showSecondaryWindow(window);
 }
 
 QString TForm1::getApplicationPath() const {
@@ -206,6 +208,8 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
     if (!FirstShow)
         return;
+    // Typing right after the start goes into the first field.
+    m_fields->editFor(fName)->setFocus(Qt::OtherFocusReason);
     const IniFile ab(m_paths->preferences());
     const int pos = readPref(ab, prefs::startup::searchbox);
     ComboBox1->setCurrentIndex(pos >= 0 && pos < ComboBox1->count() ? pos : -1);

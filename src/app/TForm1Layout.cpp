@@ -35,7 +35,8 @@ QToolButton* addToolButton(QToolBar* bar, const char* name, const QString& hint,
     b->setIconSize(bar->iconSize());
     b->setMinimumSize(46, 46);
     b->setAutoRaise(true);
-    b->setEnabled(false); // the command table enables what has code
+    b->setFocusPolicy(Qt::NoFocus); // reached by its shortcut
+    b->setEnabled(false);           // the command table enables what has code
     bar->addWidget(b);
     return b;
 }
@@ -214,8 +215,11 @@ void TForm1::buildCentralArea() {
     split->addWidget(m_gridPanel, 1);
     setCentralWidget(central);
 
-    m_fields->chainTabOrder({ToolBar1, m_gridPanel->button(1), m_gridPanel->button(3),
+    // The tool bar's stop is its search panel: its buttons take no focus.
+    m_fields->chainTabOrder({Edit1, ComboBox1, m_gridPanel->button(1), m_gridPanel->button(3),
                              m_gridPanel->button(2), m_gridPanel->button(4), DBAdvGrid1});
+    // Tab leaves the grid for the next control instead of walking its cells.
+    DBAdvGrid1->setTabKeyNavigation(false);
 }
 
 void TForm1::buildStatusBar() {

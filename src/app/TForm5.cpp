@@ -84,8 +84,8 @@ void setLinkLook(QLabel* label, bool on) {
 
 TForm5::TForm5(TMultilanguage* mainEngine, QWidget* parent)
     : QDialog(parent), Image1(new LinkLabel(this)), Label1(new LinkLabel(this)),
-      Label2(new LinkLabel(this)), Label7(new QLabel(this)), HTMLabel2(new QLabel(this)),
-      Button1(new QPushButton(this)) {
+      Label2(new LinkLabel(this)), Label7(new QLabel(this)), Button1(new QPushButton(this)),
+      HTMLabel2(new QLabel(this)) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Info"));
     // Fixed size, only a close button in the title bar.

@@ -57,8 +57,9 @@ private:
     LinkLabel* Label1;
     LinkLabel* Label2;
     QLabel* Label7;
-    QLabel* HTMLabel2;
+    // Created before the credits, so OK is the first stop of the Tab order.
     QPushButton* Button1;
+    QLabel* HTMLabel2;
 };
 
 } // namespace kalvendo

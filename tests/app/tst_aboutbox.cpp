@@ -10,10 +10,13 @@
 #include "testsupport/DialogRecorder.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -107,11 +110,33 @@ private Q_SLOTS:
                      qPrintable(url.toString()));
     }
 
+    // The application folder's help first, then the installed one beside the
+    // program, else nothing is opened and F1 says so.
     void helpOpensTheShippedPages() {
+        QTemporaryDir root;
+        const QString prefix = root.path() + QStringLiteral("/usr");
+        const QString exeDir = prefix + QStringLiteral("/bin");
+        const QString appDir = root.path() + QStringLiteral("/kunden/");
+        QVERIFY(QDir().mkpath(exeDir) && QDir().mkpath(appDir + QStringLiteral("daten")));
+        const QString installed = prefix + QStringLiteral("/share/kalvendo/help/index.html");
+        const QString own = appDir + QStringLiteral("help/index.html");
+        const QString besideExe = exeDir + QStringLiteral("/help/index.html");
+
+        const auto put = [](const QString& file) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            putFile(file, "<html/>");
+        };
         Opened opened;
-        openHelp(QStringLiteral("/opt/kalvendo/"));
-        QCOMPARE(opened.urls,
-                 QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/opt/kalvendo/help/index.html"))});
+        QVERIFY(!openHelp(appDir, exeDir));
+        QVERIFY(opened.urls.isEmpty());
+        put(besideExe);
+        QCOMPARE(helpIndexFile(appDir, exeDir), besideExe);
+        put(installed);
+        QVERIFY(openHelp(appDir, exeDir));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(installed)});
+        put(own);
+        QCOMPARE(helpIndexFile(appDir, exeDir), own);
+        QCOMPARE(helpIndexFile(appDir, QString()), own);
 
         // Every in-page link of the shipped help has its target.
         QFile page(QStringLiteral(KALVENDO_DEFAULTS "/help/index.html"));
@@ -124,6 +149,32 @@ private Q_SLOTS:
             QVERIFY2(html.contains(QStringLiteral("id=\"") + id + u'"'), qPrintable(id));
         }
         QVERIFY(anchors > 0);
+    }
+
+    void helpKeyWithoutHelpSaysSo() {
+        AppFolder folder; // daten/ only, as a copied folder has it
+        folder.write(QStringLiteral("ab.ini"), "[preferences]\r\nlanguage=English\r\n");
+        QTemporaryDir exeDir;
+        DialogRecorder dialogs;
+        Opened opened;
+        ProgramWindows w = createWindows(exeDir.path(), folder.path());
+        w.form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form1.get()));
+        QTest::keyClick(w.form1.get(), Qt::Key_F1);
+        QVERIFY(opened.urls.isEmpty());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.at(0).kind, DialogKind::Warning);
+        QCOMPARE(dialogs.shown.at(0).text,
+                 QStringLiteral("No help found: there is no help folder in the application "
+                                "folder or in the installation."));
+
+        QVERIFY(QDir(exeDir.path()).mkpath(QStringLiteral("help")));
+        putFile(exeDir.filePath(QStringLiteral("help/index.html")), "<html/>");
+        QTest::keyClick(w.form1.get(), Qt::Key_F1);
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(
+                                  exeDir.filePath(QStringLiteral("help/index.html")))});
+        QCOMPARE(dialogs.shown.size(), 1);
+        w.form1->close();
     }
 
     // The program's windows: the stored language reaches all of them, and the

@@ -25,6 +25,16 @@ constexpr std::array<int, 16> kLabelField = {
     -1,   fName,        fVorname, fStrasse,  fPLZ,        fLand, fTelefon, fMobil,
     fFax, fDefinierbar, fEmail,   fHomepage, fGeburtstag, -1,    -1,       fGruppe};
 
+// Tab leaves the picker for the next control, as from any other field; the
+// arrow keys still move between day, month and year.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QString name(const char* prefix, int n) {
     return QString::fromLatin1(prefix) + QString::number(n);
 }
@@ -70,6 +80,7 @@ TFieldsPanel::TFieldsPanel(AddressTable* table, QWidget* parent) : QWidget(paren
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
         b->setMinimumSize(25, 22);
+        b->setFocusPolicy(Qt::NoFocus); // a speed button, outside the tab order
         // Their commands belong to the letter and link features.
         b->setEnabled(false);
         m_speed[size_t(n)] = b;
@@ -77,7 +88,7 @@ TFieldsPanel::TFieldsPanel(AddressTable* table, QWidget* parent) : QWidget(paren
 
     m_combo = new TDBComboBox(table, fGruppe, this);
     m_combo->setObjectName(QStringLiteral("DBComboBox1"));
-    m_date = new QDateEdit(this);
+    m_date = new DatePicker(this);
     m_date->setObjectName(QStringLiteral("DateTimePicker1"));
     m_date->setCalendarPopup(true);
     m_date->setToolTip(QStringLiteral("Datum auswählen"));

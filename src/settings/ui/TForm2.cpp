@@ -133,6 +133,7 @@ void TForm2::buildPages() {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus); // the dialog opens in the page's first field
         b->setMinimumSize(150, 80);
         buttons->addButton(b, i);
         m_pageButtons[size_t(i)] = b;
