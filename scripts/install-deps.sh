@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth libxkbcommon-x11-0 fonts-dejavu-core imagemagick
   # the window's icons: a freedesktop icon theme and Qt's SVG image and icon plugins
   breeze-icon-theme libqt6svg6
+  # a window manager for the tests that need real window frames under X; xprop reads titles
+  openbox x11-utils
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # independent readers used by tests

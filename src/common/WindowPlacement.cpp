@@ -16,8 +16,12 @@ QMargins frameMargins(const QWidget* w) {
     return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
-// The frame position a window had when it was last hidden, for its next opening.
-constexpr char kLastPosition[] = "kalvendoLastFramePosition";
+// Where a window's client area stood when it was last hidden, for its next
+// opening. Client geometry, not pos(): under X the frame is learnt only after
+// the window manager has framed the window, so a frame position read then
+// may still be the client's, and moving there shifted the window by its title
+// bar on every other opening.
+constexpr char kLastPosition[] = "kalvendoLastClientPosition";
 
 class PlacementKeeper : public QObject {
 public:
@@ -28,7 +32,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_window && event->type() == QEvent::Hide)
-            m_window->setProperty(kLastPosition, m_window->pos());
+            m_window->setProperty(kLastPosition, m_window->geometry().topLeft());
         return false;
     }
 
@@ -56,7 +60,7 @@ void showSecondaryWindow(QWidget* window) {
     if (!window->isVisible()) {
         const QVariant last = window->property(kLastPosition);
         if (last.isValid()) {
-            window->move(last.toPoint());
+            window->setGeometry(QRect(last.toPoint(), window->size()));
         } else if (!window->findChild<QObject*>(QStringLiteral("PlacementKeeper"),
                                                 Qt::FindDirectChildrenOnly)) {
             (new PlacementKeeper(window))->setObjectName(QStringLiteral("PlacementKeeper"));
@@ -66,9 +70,12 @@ void showSecondaryWindow(QWidget* window) {
                 // The window's own frame is not known before it is first shown;
                 // it gets the same decoration as the window it belongs to.
                 const QScreen* screen = over->screen();
-                window->move(centredFramePosition(over->frameGeometry(), window->size(),
-                                                  frameMargins(over),
-                                                  screen ? screen->availableGeometry() : QRect()));
+                const QMargins frame = frameMargins(over);
+                const QPoint framePos =
+                    centredFramePosition(over->frameGeometry(), window->size(), frame,
+                                         screen ? screen->availableGeometry() : QRect());
+                window->setGeometry(
+                    QRect(framePos + QPoint(frame.left(), frame.top()), window->size()));
             }
         }
     }

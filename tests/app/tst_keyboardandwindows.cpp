@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace kalvendo;
@@ -23,6 +25,13 @@ namespace {
 QString focusName() {
     const QWidget* w = QApplication::focusWidget();
     return w ? w->objectName() : QStringLiteral("(none)");
+}
+
+// Whether the platform knows the window's frame: at once offscreen, after the
+// window manager has framed the window under X.
+bool hasFrame(const QWidget* w) {
+    return QGuiApplication::platformName() != QStringLiteral("xcb") ||
+           w->frameGeometry() != w->geometry();
 }
 
 void preferences(const AppFolder& folder) {
@@ -100,6 +109,11 @@ private Q_SLOTS:
         auto* window = p.main->findChild<QWidget*>(dialog);
         QVERIFY(window);
 
+        // Under X the window manager adds the frame after the window maps.
+        QTRY_VERIFY_WITH_TIMEOUT(hasFrame(p.main), 5000);
+
+        // Compared in client geometry, which is where the user sees the
+        // dialog's content, however late the platform learns the frame.
         QPoint first;
         for (int opening = 0; opening < 4; ++opening) {
             p.main->action(command)->trigger();
@@ -107,13 +121,14 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget()->window(), window);
             QCOMPARE(focusName(), firstField);
             if (opening == 0) {
-                first = window->pos();
-                const QPoint offCentre =
-                    window->frameGeometry().center() - p.main->frameGeometry().center();
+                first = window->geometry().topLeft();
+                // Both windows have the same decoration, so centred frames
+                // have centred client areas.
+                const QPoint offCentre = window->geometry().center() - p.main->geometry().center();
                 QVERIFY2(offCentre.manhattanLength() <= 2,
                          qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
             }
-            QCOMPARE(window->pos(), first);
+            QTRY_COMPARE(window->geometry().topLeft(), first);
             // A field further down has the focus when it closes.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             window->close();
@@ -121,10 +136,13 @@ private Q_SLOTS:
         }
         // Moved by the user: it opens there next time.
         p.main->action(command)->trigger();
-        window->move(first + QPoint(30, 40));
+        QTRY_COMPARE(window->geometry().topLeft(), first);
+        window->move(window->pos() + QPoint(30, 40));
+        QTRY_VERIFY(window->geometry().topLeft() != first);
+        const QPoint moved = window->geometry().topLeft();
         window->close();
         p.main->action(command)->trigger();
-        QCOMPARE(window->pos(), first + QPoint(30, 40));
+        QTRY_COMPARE(window->geometry().topLeft(), moved);
         window->close();
     }
 
@@ -160,6 +178,19 @@ private Q_SLOTS:
         p.main->action(QStringLiteral("Einstellungen1"))->trigger();
         auto* settings = p.main->findChild<QWidget*>(QStringLiteral("Form2"));
         QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen - Nutzerdaten"));
+        // Under X, the title the window manager shows is the window's name property.
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        if (QGuiApplication::platformName() == QStringLiteral("xcb") && !xprop.isEmpty()) {
+            for (const QWidget* w : {static_cast<QWidget*>(p.main), settings}) {
+                QProcess query;
+                query.start(xprop, {QStringLiteral("-id"), QString::number(w->winId()),
+                                    QStringLiteral("_NET_WM_NAME")});
+                QVERIFY(query.waitForFinished());
+                QCOMPARE(
+                    QString::fromUtf8(query.readAllStandardOutput()).trimmed(),
+                    QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(w->windowTitle()));
+            }
+        }
         settings->close();
 
         const QString name = QCoreApplication::applicationName();
