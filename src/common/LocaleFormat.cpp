@@ -30,6 +30,18 @@ template <typename Fn> QString rewriteRuns(const QString& format, Fn rewrite) {
 } // namespace
 
 QString shortDateFormat(const QLocale& locale) {
+    return rewriteRuns(locale.dateFormat(QLocale::ShortFormat), [](QChar c, int n) -> QString {
+        if (c == u'd' && n <= 2)
+            return QStringLiteral("dd");
+        if (c == u'M' && n <= 2)
+            return QStringLiteral("MM");
+        if (c == u'y')
+            return QStringLiteral("yyyy");
+        return QString(n, c);
+    });
+}
+
+QString numericDateFormat(const QLocale& locale) {
     // Built from the order of day, month and year and the first separator
     // between them: month and weekday names would make the text longer than
     // the birthday field's ten characters (the C locale's "d MMM yyyy").
@@ -72,6 +84,10 @@ QString shortDateFormat(const QLocale& locale) {
 
 QString formatShortDate(const QDate& date, const QLocale& locale) {
     return locale.toString(date, shortDateFormat(locale));
+}
+
+QString formatNumericDate(const QDate& date, const QLocale& locale) {
+    return locale.toString(date, numericDateFormat(locale));
 }
 
 QString longTimeFormat(const QLocale& locale) {

@@ -29,21 +29,21 @@ private Q_SLOTS:
 
     // The birthday field holds ten characters: the date is numeric in the
     // locale's order and separator, also where the locale writes month names.
-    void shortDateIsNumericAndFitsTheBirthdayField_data() {
+    void numericDateFitsTheBirthdayField_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("date");
         QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("17 12 2026");
         QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("17.12.2026");
         QTest::newRow("US English") << QStringLiteral("en_US") << QStringLiteral("12/17/2026");
         QTest::newRow("French") << QStringLiteral("fr_FR") << QStringLiteral("17/12/2026");
-        QTest::newRow("Korean") << QStringLiteral("ko_KR") << QStringLiteral("2026.12.17");
+        QTest::newRow("Hungarian") << QStringLiteral("hu_HU") << QStringLiteral("2026.12.17");
     }
-    void shortDateIsNumericAndFitsTheBirthdayField() {
+    void numericDateFitsTheBirthdayField() {
         QFETCH(QString, locale);
         QFETCH(QString, date);
         const QLocale l(locale);
-        QCOMPARE(formatShortDate(QDate(2026, 12, 17), l), date);
-        QCOMPARE(l.toDate(date, shortDateFormat(l)), QDate(2026, 12, 17));
+        QCOMPARE(formatNumericDate(QDate(2026, 12, 17), l), date);
+        QCOMPARE(l.toDate(date, numericDateFormat(l)), QDate(2026, 12, 17));
     }
 
     void testsRunUnderGermanSystemLocale() {

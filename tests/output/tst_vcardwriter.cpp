@@ -99,6 +99,7 @@ private Q_SLOTS:
     void foldsLongLines();
     void invalidBirthday_data();
     void invalidBirthday();
+    void pickedBirthdayUnderMonthNameLocale();
     void fileWithManyCards();
     void badBirthdayLeavesFileAsItWas();
     void fullDiskLeavesFileAsItWas();
@@ -238,6 +239,13 @@ void TestVCardWriter::foldsLongLines() {
         escaped.replace(u'\\', s("\\\\")).replace(u';', s("\\;")).replace(u',', s("\\,"));
         QVERIFY(unfoldCard(bytes).contains(s("ADR;TYPE=HOME:;;") + escaped + s(" ;;;;")));
     }
+}
+
+// The birthday picker writes numbers where the locale's short date has a
+// month name (C: "d MMM yyyy"); both forms are read.
+void TestVCardWriter::pickedBirthdayUnderMonthNameLocale() {
+    QCOMPARE(birthdayFromText(s("17 12 2026"), QLocale::c()), QDate(2026, 12, 17));
+    QCOMPARE(birthdayFromText(s("17 Dec 2026"), QLocale::c()), QDate(2026, 12, 17));
 }
 
 void TestVCardWriter::invalidBirthday_data() {

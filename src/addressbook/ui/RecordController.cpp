@@ -179,7 +179,7 @@ void RecordController::DateTimePicker1Change() {
     // The program's locale (the system's unless set otherwise); always numeric,
     // so the text fits the field.
     f->editFor(fGeburtstag)
-        ->setDisplayText(formatShortDate(f->DateTimePicker1()->date(), QLocale()));
+        ->setDisplayText(formatNumericDate(f->DateTimePicker1()->date(), QLocale()));
 }
 
 void RecordController::ToolButton4Click() {

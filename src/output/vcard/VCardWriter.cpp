@@ -40,8 +40,9 @@ private:
 QDate birthdayFromText(const QString& text, const QLocale& locale) {
     const QString t = text.trimmed();
     const QString widened = shortDateFormat(locale);
-    for (const QString& format :
-         {widened, relaxedFormat(widened), locale.dateFormat(QLocale::ShortFormat)}) {
+    // The numeric form is what the birthday picker writes.
+    for (const QString& format : {widened, relaxedFormat(widened), numericDateFormat(locale),
+                                  locale.dateFormat(QLocale::ShortFormat)}) {
         const QDate d = locale.toDate(t, format);
         if (d.isValid())
             return d;
