@@ -100,6 +100,7 @@ private Q_SLOTS:
     void invalidBirthday_data();
     void invalidBirthday();
     void pickedBirthdayUnderMonthNameLocale();
+    void dottedBirthdayUnderAnyLocale();
     void fileWithManyCards();
     void badBirthdayLeavesFileAsItWas();
     void fullDiskLeavesFileAsItWas();
@@ -266,6 +267,16 @@ void TestVCardWriter::invalidBirthday() {
         QCOMPARE(QString::fromLatin1(e.className()), s("EConvertError"));
         QVERIFY(e.message().contains(birthday));
     }
+}
+
+// Imported address books carry day.month.year whatever the desktop's locale;
+// the locale's own form still comes first.
+void TestVCardWriter::dottedBirthdayUnderAnyLocale() {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QCOMPARE(birthdayFromText(s("31.12.1999"), us), QDate(1999, 12, 31));
+    QCOMPARE(birthdayFromText(s("1.2.1970"), QLocale::c()), QDate(1970, 2, 1));
+    QCOMPARE(birthdayFromText(s("2/1/1970"), us), QDate(1970, 2, 1));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, birthdayFromText(s("31.02.2009"), us));
 }
 
 void TestVCardWriter::fileWithManyCards() {

@@ -47,6 +47,11 @@ QDate birthdayFromText(const QString& text, const QLocale& locale) {
         if (d.isValid())
             return d;
     }
+    // Address books imported from German files keep day.month.year under any
+    // desktop locale; no locale writes dotted dates in another order.
+    const QDate dotted = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    if (dotted.isValid())
+        return dotted;
     throw EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(text));
 }
 

@@ -17,7 +17,7 @@ namespace kalvendo {
 KALVENDO_DECLARE_EXCEPTION(EConvertError, Exception)
 
 // The birthday text as a date, read with the short date format (the widened one
-// first, then the locale's own). Throws EConvertError.
+// first, then the locale's own), else as day.month.year. Throws EConvertError.
 QDate birthdayFromText(const QString& text, const QLocale& locale = QLocale::system());
 
 // One contact as a vCard 3.0 (UTF-8, CRLF, folded at 75 octets): N and FN
