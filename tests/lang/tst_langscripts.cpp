@@ -207,8 +207,8 @@ void TestLangScripts::sameKeysInEverySection_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("lines");
     // The main window's count is that of the keys its controls and messages need: 72 property
-    // keys and 72 named strings.
-    QTest::newRow("form1") << QStringLiteral("form1") << 144;
+    // keys and 73 named strings.
+    QTest::newRow("form1") << QStringLiteral("form1") << 145;
     QTest::newRow("form2") << QStringLiteral("form2") << 48;
     QTest::newRow("form3") << QStringLiteral("form3") << 8;
 }

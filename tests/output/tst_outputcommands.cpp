@@ -6,6 +6,7 @@
 #include "common/StatusBar.h"
 #include "output/export/FileExport.h"
 #include "output/import/FileImport.h"
+#include "output/package/Package.h"
 #include "output/ui/CaptionMappingDialog.h"
 #include "output/ui/TForm4.h"
 #include "testsupport/DialogRecorder.h"
@@ -144,6 +145,34 @@ private Q_SLOTS:
         trigger(p, QStringLiteral("Export1"));
         QCOMPARE(bytesOf(csv), kTwoRows);
         QCOMPARE(errors.messages, QStringList());
+    }
+
+    // An existing workbook gains a sheet, and the question says so rather than
+    // offering to replace the file.
+    void exportAsksToAddASheet() {
+        AppFolder folder;
+        folder.addRecords({{"Adler", "Anna", ""}});
+        setFormat(folder, 0);
+        ProgramFixture p(folder);
+        CaughtErrors errors;
+        DialogRecorder dialogs;
+        FileDialogRecorder files;
+        QTemporaryDir out;
+        const QString xlsx = out.filePath(QStringLiteral("liste.xlsx"));
+        files.answerNext(xlsx);
+        trigger(p, QStringLiteral("Export1"));
+        QVERIFY(dialogs.shown.isEmpty());
+
+        dialogs.answerNext(DialogResult::Yes);
+        files.answerNext(xlsx);
+        trigger(p, QStringLiteral("Export1"));
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(dialogs.shown.size(), 1);
+        const QString question = dialogs.shown.first().text;
+        QVERIFY2(question.contains(xlsx) && question.contains(QStringLiteral("Blatt")) &&
+                     !question.contains(QStringLiteral("ersetzt")),
+                 qPrintable(question));
+        QCOMPARE(PackageReader(xlsx).read(QStringLiteral("xl/workbook.xml")).count("<sheet "), 2);
     }
 
     // PDF through the report controller; a format outside 0 .. 3 asks nothing.

@@ -35,7 +35,9 @@ void ExportController::ToolButton6Click() {
     if (QFileInfo(file).suffix().isEmpty())
         file += u'.' + dialog.defaultSuffix;
     if (QFileInfo::exists(file)) {
-        const QString question = m_ctx.text("exportreplace").replace(QStringLiteral("%s"), file);
+        // A workbook is extended by one sheet, not replaced.
+        const char* key = *format == ExportFormat::Excel ? "exportappend" : "exportreplace";
+        const QString question = m_ctx.text(key).replace(QStringLiteral("%s"), file);
         if (messageDlg(question, DialogKind::Confirmation, DialogButtons::YesNo, m_ctx.window) !=
             DialogResult::Yes)
             return;
