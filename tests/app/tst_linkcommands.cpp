@@ -200,7 +200,7 @@ void TestLinkCommands::contactExportWithoutHandlerOrWithBadBirthday() {
         QCOMPARE(refusing.urls.size(), 1);
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown.first().text, s("MS Outlook konnte nicht gestartet werden!"));
-        QCOMPARE(p.main->windowTitle(), s("Kalvendo 2009  -   Outlook-Export ..."));
+        QCOMPARE(p.main->windowTitle(), s("Kalvendo 2009   -   Erika Muster"));
     }
     dialogs.shown.clear();
     LaunchRecorder launches;

@@ -96,11 +96,11 @@ void LinksController::OutlookExport1Click() {
             throw EWriteError(m_exportFolder->errorString());
     }
     const QString file = writeContactCard(record, m_exportFolder->path());
-    if (!openExternal(QUrl::fromLocalFile(file))) {
-        messageDlg(m_ctx.text("outlookerror"), DialogKind::Error, DialogButtons::Ok);
-        return;
-    }
+    const bool opened = openExternal(QUrl::fromLocalFile(file));
+    // No contacts program took the card: the title must not claim an export still runs.
     m_ctx.setCaption(contactExportDoneCaption(record));
+    if (!opened)
+        messageDlg(m_ctx.text("outlookerror"), DialogKind::Error, DialogButtons::Ok);
 }
 
 QString LinksController::chooseVCardFile(const char* entryName, const QString& suggested) const {
