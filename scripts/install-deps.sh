@@ -22,6 +22,8 @@ PACKAGES=(
   breeze-icon-theme libqt6svg6
   # a window manager for the tests that need real window frames under X; xprop reads titles
   openbox x11-utils
+  # the desktop's handler (xdg-open) opens letters, contact cards, mail, web and map links
+  xdg-utils
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # independent readers used by tests
