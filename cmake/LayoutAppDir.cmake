@@ -11,9 +11,10 @@ foreach(sub daten vorlagen help)
         endif()
     endif()
 endforeach()
-# Files the installation supplies and the program only reads are added to an
-# existing data folder when they are missing there (never replaced).
-foreach(file daten/velmora.rav)
+# Files the installation supplies are added to an existing data folder when
+# they are missing there (never replaced): the report project, and the column
+# widths, which packing needs before the first close has saved them.
+foreach(file daten/velmora.rav daten/col.ini)
     if(EXISTS "${SRC}/${file}" AND EXISTS "${DEST}/daten" AND NOT EXISTS "${DEST}/${file}")
         get_filename_component(dir "${DEST}/${file}" DIRECTORY)
         file(COPY "${SRC}/${file}" DESTINATION "${dir}")

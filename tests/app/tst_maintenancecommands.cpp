@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTemporaryDir out;
         AppFolder folder;
         prefs(folder, out.path());
-        folder.write(QStringLiteral("col.ini"), "[Col]\r\n");
+        // Only the shipped files: the first session packs before col.ini is ever saved.
         folder.addRecords({{"Adler", "Anna", ""}});
         DialogRecorder dialogs;
         FileDialogRecorder files;
@@ -187,7 +187,8 @@ private Q_SLOTS:
         QVERIFY(list.waitForFinished());
         QCOMPARE(list.exitCode(), 0);
         const QString listing = QString::fromUtf8(list.readAllStandardOutput());
-        for (const char* name : {"ab.ini", "adressen.adi", "adressen.adt", "group.txt"})
+        for (const char* name :
+             {"ab.ini", "adressen.adi", "adressen.adt", "col.ini", "group.txt", "log.txt"})
             QVERIFY2(listing.contains(QString::fromLatin1(name)), qPrintable(listing));
         QVERIFY(!QFileInfo::exists(folder.path() + QStringLiteral("temp")));
 
