@@ -93,8 +93,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--import"), QStringLiteral("/nonexistent/a.csv")}
             << QStringLiteral("/nonexistent/a.csv");
         QTest::newRow("export without a format")
-            << QStringList{QStringLiteral("--export"), QStringLiteral("/tmp/kalvendo-none.txt")}
+            << QStringList{QStringLiteral("--export"), QStringLiteral("/tmp/kalvendo-none")}
             << QString();
+        QTest::newRow("export to an extension no format writes")
+            << QStringList{QStringLiteral("--export"), QStringLiteral("/tmp/kalvendo-none.vcf")}
+            << QStringLiteral("kalvendo-none.vcf");
     }
     void failureIsOneLine() {
         QFETCH(QStringList, arguments);
@@ -112,7 +115,8 @@ private Q_SLOTS:
                      r.err.endsWith(u'\n') && r.err.contains(part),
                  qPrintable(r.err));
         QCOMPARE(names(app), (QStringList{QStringLiteral("Abel"), QStringLiteral("Bauer")}));
-        QVERIFY(!QFile::exists(QStringLiteral("/tmp/kalvendo-none.txt")));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/kalvendo-none")));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/kalvendo-none.vcf")));
     }
 };
 

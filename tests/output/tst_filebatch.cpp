@@ -62,8 +62,12 @@ private Q_SLOTS:
 
     void noFormatIsAnError() {
         Batch b("German", "", 7);
-        QVERIFY_THROWS_EXCEPTION(EExportError, exportFileBatch(b.folder.path(), b.file("a.txt")));
-        QVERIFY(!QFile::exists(b.file("a.txt")));
+        QVERIFY_THROWS_EXCEPTION(EExportError, exportFileBatch(b.folder.path(), b.file("a")));
+        QVERIFY(!QFile::exists(b.file("a")));
+        Batch excel("German", "", 0);
+        QVERIFY_THROWS_EXCEPTION(EExportError,
+                                 exportFileBatch(excel.folder.path(), excel.file("a.vcf")));
+        QVERIFY(!QFile::exists(excel.file("a.vcf")));
     }
 
     // A PDF is the report engine's: without fonts it refuses, nothing written.

@@ -646,8 +646,12 @@ print(json.dumps({'rows': p.rows, 'links': p.links}))
         QTest::newRow("csv") << QStringLiteral("/x/a.b.csv") << 0 << 2;
         QTest::newRow("htm") << QStringLiteral("a.htm") << 0 << 3;
         QTest::newRow("html") << QStringLiteral("a.html") << 0 << 3;
-        QTest::newRow("other: configured") << QStringLiteral("a.txt") << 2 << 2;
+        QTest::newRow("txt: the CSV dialog's other type") << QStringLiteral("a.txt") << 0 << 2;
+        QTest::newRow("none: configured") << QStringLiteral("liste") << 3 << 3;
         QTest::newRow("none: configured out of range") << QStringLiteral("a") << 7 << -1;
+        // A workbook named .vcf or .xls would be refused by whatever opens it.
+        QTest::newRow("vcf: no export format") << QStringLiteral("kontakte.vcf") << 0 << -1;
+        QTest::newRow("xls: no export format") << QStringLiteral("a.xls") << 0 << -1;
     }
     void formatForFile() {
         QFETCH(QString, file);

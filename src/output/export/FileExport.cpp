@@ -20,10 +20,13 @@ std::optional<ExportFormat> exportFormatForFile(const QString& path, int configu
         return ExportFormat::Excel;
     if (suffix == u"pdf")
         return ExportFormat::Pdf;
-    if (suffix == u"csv")
+    if (suffix == u"csv" || suffix == u"txt")
         return ExportFormat::Csv;
     if (suffix == u"html" || suffix == u"htm")
         return ExportFormat::Html;
+    // Any other extension promises a format we do not write (.vcf, .xls).
+    if (!suffix.isEmpty())
+        return std::nullopt;
     return exportFormat(configured);
 }
 

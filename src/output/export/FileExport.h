@@ -26,8 +26,9 @@ enum class ExportFormat { Excel = 0, Pdf = 1, Csv = 2, Html = 3 };
 // The format a preference value names; nullopt for any other value, for
 // which the export does nothing.
 std::optional<ExportFormat> exportFormat(int configured);
-// The format a file name asks for by its extension (.xlsx, .pdf, .csv, .html,
-// .htm, in any case), else the configured one.
+// The format a file name asks for by its extension (.xlsx, .pdf, .csv or .txt,
+// .html, .htm, in any case); without an extension the configured one; none for
+// any other extension.
 std::optional<ExportFormat> exportFormatForFile(const QString& path, int configured);
 
 // The save dialog's filter (Qt syntax) and default suffix for a format.

@@ -36,10 +36,11 @@ void exportFileBatch(const QString& applicationPath, const QString& file,
     const std::optional<ExportFormat> format =
         exportFormatForFile(file, readPref(ab, prefs::output::exportFormat));
     if (!format)
-        throw EExportError(QStringLiteral("Für %1 ist kein Exportformat eingestellt; die Endung "
-                                          ".xlsx, .csv, .html, .htm oder .pdf wählt eines / no "
-                                          "export format is set for %1; the extension .xlsx, "
-                                          ".csv, .html, .htm or .pdf chooses one")
+        throw EExportError(QStringLiteral("Kein Exportformat für %1: die Endung .xlsx, .csv, "
+                                          ".txt, .html, .htm oder .pdf wählt eines, ohne Endung "
+                                          "gilt die Einstellung / no export format for %1: the "
+                                          "extension .xlsx, .csv, .txt, .html, .htm or .pdf "
+                                          "chooses one, without one the setting applies")
                                .arg(file));
     if (*format == ExportFormat::Pdf) {
         exportPdfBatch(applicationPath, file, reportNumber);
